@@ -1,0 +1,27 @@
+# Front door: `make run` builds and starts the game, `make test` builds and
+# runs every test. Both install missing Debian packages first.
+BUILD ?= build
+CMAKE_FLAGS ?=
+
+.PHONY: all setup build run test asan clean
+
+all: build
+
+setup:
+	@scripts/setup.sh
+
+build: setup
+	@scripts/build.sh $(BUILD) $(CMAKE_FLAGS)
+
+run: build
+	@mkdir -p $(BUILD)/run && cd $(BUILD)/run && ../quillomir
+
+test: build
+	@scripts/test.sh $(BUILD)
+
+asan: setup
+	@scripts/build.sh build-asan -DQUILL_SANITIZE=ON -DQUILL_BENCH=OFF $(CMAKE_FLAGS)
+	@scripts/test.sh build-asan
+
+clean:
+	rm -rf build build-asan build-fuzz

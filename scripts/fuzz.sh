@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and libFuzzer and runs each over its
+# corpus for the given number of seconds: fuzz.sh SECONDS [target...]
+set -euo pipefail
+secs=${1:-60}; shift || true
+root=$(cd "$(dirname "$0")/.." && pwd)
+CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -DQUILL_FUZZ=ON -DQUILL_TESTS=OFF -DQUILL_BENCH=OFF >/dev/null
+cmake --build "$root/build-fuzz" -j "$(nproc)"
+targets=("$@")
+if [[ ${#targets[@]} -eq 0 ]]; then
+  for f in "$root"/fuzz/*.cpp; do
+    n=$(basename "$f" .cpp)
+    [[ $n == replay_main ]] || targets+=("$n")
+  done
+fi
+for t in "${targets[@]}"; do
+  corpus="$root/fuzz/corpus/$t"
+  work=$(mktemp -d)
+  [[ -d $corpus ]] && cp -r "$corpus/." "$work/"
+  echo "== fuzz $t for ${secs}s"
+  set +e
+  "$root/build-fuzz/fuzz_$t" -max_total_time="$secs" -rss_limit_mb=2048 -print_final_stats=1 "$work" >"$work.log" 2>&1
+  rc=$?
+  set -e
+  grep -E 'stat::number_of_executed_units' "$work.log" || true
+  if [[ $rc -ne 0 ]]; then
+    tail -60 "$work.log"
+    exit 1
+  fi
+  rm -f "$work.log"
+  rm -rf "$work"
+done

@@ -1,0 +1,36 @@
+#pragma once
+// Start-up of the socket library, once per process, and the limits shared
+// by the TCP client and server.
+#include <cstddef>
+#include <cstdint>
+
+// Largest chunk one send takes and one poll delivers.
+constexpr size_t kNetChunkBytes = 10240;
+// Longest a poll waits for something to read.
+constexpr int32_t kNetPollWaitMillis = 16;
+// Longest a send waits for room in the system's buffer before it gives up.
+constexpr int32_t kNetSendWaitMillis = 1000;
+
+class Network {
+public:
+    // Brings the socket library up unless the started flag is 1; returns
+    // the flag (1 running, 0 failed).
+    static uint8_t start();
+    // Brings the library down when the started flag is 1.
+    static void stop();
+    // Created on first use; its destruction at exit runs stop().
+    static Network& instance();
+    static bool isSupported() { return true; }
+
+    // Stores value when flag is 1; returns the started flag.
+    static uint8_t startedFlag(uint8_t value, uint8_t flag);
+    static void setStartedFlag(uint8_t value);
+    static uint8_t getStartedFlag();
+
+    Network(const Network&) = delete;
+    Network& operator=(const Network&) = delete;
+
+private:
+    Network() = default;
+    ~Network();
+};

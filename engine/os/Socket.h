@@ -1,0 +1,68 @@
+#pragma once
+// IPv4 TCP sockets for the engine. Every call returns at once except where
+// it says it waits. Sends never raise a signal; receives never block.
+#include <cstddef>
+#include <cstdint>
+
+namespace os {
+
+using SocketHandle = intptr_t;
+constexpr SocketHandle kNoSocket = -1;
+
+// The address that an unreadable dotted text converts to (network order).
+constexpr uint32_t kAddressNone = 0xFFFFFFFFu;
+
+// Brings the socket library up or down. Sockets can be created only while
+// it is up; sockets already open stay usable after it goes down.
+bool socketsStart();
+void socketsStop();
+bool socketsStarted();
+
+// A new TCP socket, or kNoSocket when the library is down or the system
+// refuses one.
+SocketHandle socketOpenTcp();
+// Shuts both directions down and closes the handle; kNoSocket is ignored.
+void socketClose(SocketHandle s);
+// Binds to every local address and the port (0: the system chooses).
+bool socketBindAny(SocketHandle s, uint16_t port);
+// Starts listening; accepting on the socket then never blocks.
+bool socketListen(SocketHandle s, int backlog);
+// Connects to an address in network byte order and a port in host order.
+// Waits until the system connects or gives up.
+bool socketConnect(SocketHandle s, uint32_t address, uint16_t port);
+// One pending connection, or kNoSocket when there is none.
+SocketHandle socketAccept(SocketHandle listener);
+// The local port the socket is bound to, 0 when unknown.
+uint16_t socketLocalPort(SocketHandle s);
+
+// Results of socketReceive besides a byte count above 0.
+constexpr int64_t kReceiveClosed = 0;    // the peer closed its end
+constexpr int64_t kReceiveNoData = -1;   // nothing to read yet
+constexpr int64_t kReceiveError = -2;    // the connection failed
+// Reads up to capacity bytes without waiting.
+int64_t socketReceive(SocketHandle s, void* buffer, size_t capacity);
+// Sends every byte, waiting at most maxWaitMs in total while the system's
+// buffer is full. False when the connection fails or the wait runs out
+// (some bytes may then have gone out).
+bool socketSendAll(SocketHandle s, const void* data, size_t size, int32_t maxWaitMs);
+
+enum class SocketWait {
+    Ready,        // at least one socket is readable
+    Timeout,      // none became readable in time
+    Interrupted,  // a signal ended the wait early
+    Failed,       // the wait itself failed
+};
+// Waits at most timeoutMs for any of count sockets to become readable
+// (data, a closed peer, an error or a pending connection). readable[i]
+// tells about sockets[i]. Under the manual clock it does not block: a
+// wait that finds nothing advances the clock by timeoutMs.
+SocketWait socketWaitReadable(const SocketHandle* sockets, bool* readable, size_t count,
+                              int32_t timeoutMs);
+
+// Dotted IPv4 text to an address in network order; kAddressNone when
+// the text is not one.
+uint32_t socketParseDotted(const char* text);
+// First IPv4 address of a host name, in network order.
+bool socketResolveHost(const char* name, uint32_t* address);
+
+}  // namespace os

@@ -1,0 +1,213 @@
+// JPEG reader and writer through libjpeg, with a memory source of our own.
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <new>
+
+#include "engine/graphics/Image.h"
+#include "engine/graphics/ImageCodec.h"
+#include "engine/graphics/ImageFile.h"
+
+namespace {
+
+// Source manager over a block in memory, followed by the two end-of-image
+// bytes handed out whenever the block runs dry.
+struct JpegMemorySource {
+    jpeg_source_mgr pub;
+    JOCTET endOfImage[2];
+};
+
+// Standard error manager whose error exit jumps back to the caller.
+struct JpegErrorManager {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+};
+
+void jpegErrorExit(j_common_ptr cinfo) {
+    (*cinfo->err->output_message)(cinfo);
+    std::longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
+}
+
+void jpegInitSource(j_decompress_ptr) {}
+void jpegTermSource(j_decompress_ptr) {}
+
+// Input that ends early reads as the end-of-image code, so a truncated
+// picture decodes as far as its data goes.
+boolean jpegFillInputBuffer(j_decompress_ptr cinfo) {
+    JpegMemorySource* src = reinterpret_cast<JpegMemorySource*>(cinfo->src);
+    src->endOfImage[0] = 0xFF;
+    src->endOfImage[1] = JPEG_EOI;
+    src->pub.next_input_byte = src->endOfImage;
+    src->pub.bytes_in_buffer = 2;
+    return TRUE;
+}
+
+void jpegSkipInputData(j_decompress_ptr cinfo, long count) {
+    if (count <= 0) return;
+    jpeg_source_mgr* src = cinfo->src;
+    while (size_t(count) > src->bytes_in_buffer) {
+        count -= long(src->bytes_in_buffer);
+        jpegFillInputBuffer(cinfo);
+    }
+    src->next_input_byte += count;
+    src->bytes_in_buffer -= size_t(count);
+}
+
+void setJpegMemorySource(j_decompress_ptr cinfo, const void* data, unsigned size) {
+    if (!cinfo->src) {
+        cinfo->src = static_cast<jpeg_source_mgr*>(
+            (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(JpegMemorySource)));
+    }
+    jpeg_source_mgr* src = cinfo->src;
+    src->init_source = jpegInitSource;
+    src->fill_input_buffer = jpegFillInputBuffer;
+    src->skip_input_data = jpegSkipInputData;
+    src->resync_to_restart = jpeg_resync_to_restart;
+    src->term_source = jpegTermSource;
+    src->next_input_byte = static_cast<const JOCTET*>(data);
+    src->bytes_in_buffer = size;
+}
+
+// What the decode changes lives outside the frame that sets the jump point.
+struct JpegReadState {
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager err;
+    bool created;
+    FILE* file;
+    unsigned char* row;
+};
+
+bool decodeJpeg(JpegReadState& st, Image& image, const char* source, unsigned size) {
+    st.cinfo.err = jpeg_std_error(&st.err.pub);
+    st.err.pub.error_exit = jpegErrorExit;
+    if (setjmp(st.err.jump)) return false;
+    st.created = true;
+    jpeg_create_decompress(&st.cinfo);
+    if (st.file)
+        jpeg_stdio_src(&st.cinfo, st.file);
+    else
+        setJpegMemorySource(&st.cinfo, source, size);
+    jpeg_read_header(&st.cinfo, TRUE);
+    if (st.cinfo.image_width == 0 || st.cinfo.image_height == 0) return false;
+
+    // Everything is sized and checked before decoding starts: the row holds
+    // the decoder's own output components, and only grey and RGB output is
+    // taken (CMYK and YCCK are refused).
+    jpeg_calc_output_dimensions(&st.cinfo);
+    const int components = st.cinfo.output_components;
+    if (components != 1 && components != 3) return false;
+    const JDIMENSION width = st.cinfo.output_width;
+    const JDIMENSION height = st.cinfo.output_height;
+    if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) return false;
+    if (!ImageCodec::allocate(image, int(width), int(height))) return false;
+    st.row = new (std::nothrow) unsigned char[size_t(width) * size_t(components)];
+    if (!st.row) return false;
+
+    jpeg_start_decompress(&st.cinfo);
+    if (st.cinfo.output_components != components || st.cinfo.output_width != width ||
+        st.cinfo.output_height != height)
+        return false;
+    unsigned char* pixels = reinterpret_cast<unsigned char*>(ImageCodec::pixels(image));
+    while (st.cinfo.output_scanline < height) {
+        const JDIMENSION line = st.cinfo.output_scanline;
+        JSAMPROW rows[1] = {st.row};
+        if (jpeg_read_scanlines(&st.cinfo, rows, 1) != 1) return false;
+        unsigned char* out = pixels + size_t(line) * size_t(width) * 4u;
+        const unsigned char* in = st.row;
+        for (JDIMENSION x = 0; x < width; ++x, out += 4) {
+            if (components == 1) {
+                out[0] = out[1] = out[2] = *in++;
+            } else {
+                out[0] = in[0];
+                out[1] = in[1];
+                out[2] = in[2];
+                in += 3;
+            }
+            out[3] = 255;
+        }
+    }
+    jpeg_finish_decompress(&st.cinfo);
+    return true;
+}
+
+struct JpegWriteState {
+    jpeg_compress_struct cinfo;
+    JpegErrorManager err;
+    bool created;
+    FILE* file;
+    unsigned char* row;
+};
+
+bool encodeJpeg(JpegWriteState& st, const Image& image) {
+    st.cinfo.err = jpeg_std_error(&st.err.pub);
+    st.err.pub.error_exit = jpegErrorExit;
+    if (setjmp(st.err.jump)) return false;
+    st.created = true;
+    jpeg_create_compress(&st.cinfo);
+    jpeg_stdio_dest(&st.cinfo, st.file);
+    st.cinfo.image_width = JDIMENSION(image.getWidth());
+    st.cinfo.image_height = JDIMENSION(image.getHeight());
+    st.cinfo.input_components = 3;
+    st.cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&st.cinfo);
+    jpeg_set_quality(&st.cinfo, 100, TRUE);
+    jpeg_start_compress(&st.cinfo, TRUE);
+    const size_t width = size_t(image.getWidth());
+    st.row = new (std::nothrow) unsigned char[width * 3u];
+    if (!st.row) return false;
+    const unsigned char* pixels = reinterpret_cast<const unsigned char*>(image.getPixels());
+    for (int y = 0; y < image.getHeight(); ++y) {
+        const unsigned char* in = pixels + size_t(y) * width * 4u;
+        unsigned char* out = st.row;
+        for (size_t x = 0; x < width; ++x, in += 4, out += 3) {
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = in[2];
+        }
+        JSAMPROW rows[1] = {st.row};
+        jpeg_write_scanlines(&st.cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&st.cinfo);
+    return true;
+}
+
+}  // namespace
+
+bool Image::loadJpeg(const char* source, unsigned size, bool fromFile) {
+    free();
+    if (!source) return false;
+    JpegReadState* st = new (std::nothrow) JpegReadState();
+    if (!st) return false;
+    bool ok = true;
+    if (fromFile) {
+        st->file = openRegularFile(source);
+        ok = st->file != nullptr;
+    }
+    if (ok) ok = decodeJpeg(*st, *this, source, size);
+    if (st->created) jpeg_destroy_decompress(&st->cinfo);
+    delete[] st->row;
+    if (st->file) std::fclose(st->file);
+    delete st;
+    if (!ok) free();
+    return ok;
+}
+
+bool ImageCodec::saveJpeg(const Image& image, const char* path) {
+    JpegWriteState* st = new (std::nothrow) JpegWriteState();
+    if (!st) return false;
+    st->file = std::fopen(path, "wb");
+    if (!st->file) {
+        delete st;
+        return false;
+    }
+    bool ok = encodeJpeg(*st, image);
+    if (st->created) jpeg_destroy_compress(&st->cinfo);
+    delete[] st->row;
+    if (!closeWrittenFile(st->file)) ok = false;
+    delete st;
+    if (!ok) discardWrittenFile(path);
+    return ok;
+}

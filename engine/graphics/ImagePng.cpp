@@ -1,0 +1,144 @@
+// PNG reader and writer through libpng.
+#include <png.h>
+
+#include <climits>
+#include <csetjmp>
+#include <cstring>
+
+#include "engine/graphics/Image.h"
+#include "engine/graphics/ImageCodec.h"
+#include "engine/graphics/ImageFile.h"
+
+namespace {
+
+// A PNG read from memory: the block and the read position.
+struct PngMemorySource {
+    const unsigned char* data;
+    size_t size;
+    size_t position;
+};
+
+// libpng read callback: hands out the next bytes of the block; a request
+// past its end is a library error, so the load fails.
+void pngReadFromMemory(png_structp png, png_bytep destination, size_t count) {
+    PngMemorySource* source = static_cast<PngMemorySource*>(png_get_io_ptr(png));
+    if (!source || count > source->size - source->position) png_error(png, "read past the end of the data");
+    std::memcpy(destination, source->data + source->position, count);
+    source->position += count;
+}
+
+// Everything the decode changes lives here, outside the frame that sets the
+// jump point, so a library error cannot leave it indeterminate.
+struct PngReadState {
+    FILE* file = nullptr;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    PngMemorySource memory{};
+};
+
+bool decodePng(PngReadState& st, Image& image) {
+    if (setjmp(png_jmpbuf(st.png))) return false;
+#ifdef QUILL_FUZZING
+    // Checksums would stop almost every mutated input at the first chunk.
+    png_set_crc_action(st.png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+#endif
+    if (st.file) {
+        png_init_io(st.png, st.file);
+        png_set_sig_bytes(st.png, 0);
+    } else {
+        png_set_read_fn(st.png, &st.memory, pngReadFromMemory);
+    }
+    png_read_info(st.png, st.info);
+
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int depth = 0;
+    int colourType = 0;
+    int interlace = 0;
+    png_get_IHDR(st.png, st.info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
+
+    png_set_strip_16(st.png);
+    png_set_packing(st.png);
+    if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(st.png);
+    if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(st.png);
+    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(st.png);
+    const bool hasTransparency = png_get_valid(st.png, st.info, PNG_INFO_tRNS) != 0;
+    if (hasTransparency) png_set_tRNS_to_alpha(st.png);
+    if (!(colourType & PNG_COLOR_MASK_ALPHA) && !hasTransparency) png_set_filler(st.png, 0xFF, PNG_FILLER_AFTER);
+    const int passes = png_set_interlace_handling(st.png);
+    png_read_update_info(st.png, st.info);
+
+    if (width == 0 || height == 0 || width > INT_MAX || height > INT_MAX) return false;
+    if (png_get_rowbytes(st.png, st.info) != size_t(width) * 4u) return false;
+    if (!ImageCodec::allocate(image, int(width), int(height))) return false;
+
+    // Each pass fills in its own pixels of the rows, so interlaced files
+    // come out whole.
+    unsigned* pixels = ImageCodec::pixels(image);
+    for (int pass = 0; pass < passes; ++pass)
+        for (png_uint_32 row = 0; row < height; ++row)
+            png_read_row(st.png, reinterpret_cast<png_bytep>(pixels + size_t(row) * width), nullptr);
+    png_read_end(st.png, nullptr);
+    return true;
+}
+
+struct PngWriteState {
+    FILE* file = nullptr;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+};
+
+bool encodePng(PngWriteState& st, const Image& image) {
+    if (setjmp(png_jmpbuf(st.png))) return false;
+    png_init_io(st.png, st.file);
+    png_set_IHDR(st.png, st.info, png_uint_32(image.getWidth()), png_uint_32(image.getHeight()), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(st.png, st.info);
+    // The pixels already hold R, G, B, A bytes: each row goes out as it is.
+    const unsigned* pixels = image.getPixels();
+    const size_t width = size_t(image.getWidth());
+    for (int row = 0; row < image.getHeight(); ++row)
+        png_write_row(st.png, reinterpret_cast<png_const_bytep>(pixels + size_t(row) * width));
+    png_write_end(st.png, nullptr);
+    return true;
+}
+
+}  // namespace
+
+bool Image::loadPng(const char* source, unsigned size, bool fromFile) {
+    if (!source || (!fromFile && size == 0)) return false;
+    free();
+    PngReadState st;
+    if (fromFile) {
+        st.file = openRegularFile(source);
+        if (!st.file) return false;
+    } else {
+        if (size < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(source), 0, 8) != 0) return false;
+        st.memory.data = reinterpret_cast<const unsigned char*>(source);
+        st.memory.size = size;
+        st.memory.position = 0;
+    }
+    bool ok = false;
+    st.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (st.png) st.info = png_create_info_struct(st.png);
+    if (st.png && st.info) ok = decodePng(st, *this);
+    png_destroy_read_struct(st.png ? &st.png : nullptr, st.info ? &st.info : nullptr, nullptr);
+    if (st.file) std::fclose(st.file);
+    if (!ok) free();
+    return ok;
+}
+
+bool ImageCodec::savePng(const Image& image, const char* path) {
+    PngWriteState st;
+    st.file = std::fopen(path, "wb");
+    if (!st.file) return false;
+    bool ok = false;
+    st.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (st.png) st.info = png_create_info_struct(st.png);
+    if (st.png && st.info) ok = encodePng(st, image);
+    png_destroy_write_struct(st.png ? &st.png : nullptr, st.info ? &st.info : nullptr);
+    if (!closeWrittenFile(st.file)) ok = false;
+    if (!ok) discardWrittenFile(path);
+    return ok;
+}

@@ -1,4 +1,17 @@
 #pragma once
-// The archive tool's command: "/resWriter" with "-f=" and "-a=" arguments.
-// Returns the process exit code.
+// The archive tool, run for "/resWriter" as the first argument:
+//   /resWriter -f=<bFile> -a=<pFile>   packs every file named in pFile
+//   /resWriter -f=<bFile>              lists the entry names of bFile
+// Exit codes: 0 done (or usage), 200 properties file unreadable or without a
+// usable line, 201 archive file cannot be opened for writing, 202 writing
+// failed (the archive file is left as it was), 300 archive cannot be read.
+#include "engine/data/Properties.h"
+
 int resWriterMain(int argc, char** argv);
+
+// Plain properties file: lines ended by a line feed (a last line without one
+// is read too); a line of at least 3 characters not starting with '#' or ';'
+// and holding '=' gives key (before the first '=') and value, both non-empty,
+// nothing trimmed; the first line with a key wins. Empties out first; true
+// when out holds at least one entry.
+bool readProperties(const char* path, Properties* out);

@@ -1,0 +1,95 @@
+#include "engine/data/ResourceReader.h"
+
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "engine/os/Path.h"
+
+namespace {
+
+uint32_t readBE32(const unsigned char* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+bool seekTo(FILE* f, uint64_t pos) {
+    if (pos > static_cast<uint64_t>(LONG_MAX)) return false;
+    return std::fseek(f, static_cast<long>(pos), SEEK_SET) == 0;
+}
+
+}  // namespace
+
+ResourceReader::~ResourceReader() { close(); }
+
+void ResourceReader::close() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    index_.clear();
+    indexStart_ = 0;
+}
+
+bool ResourceReader::open(const std::string& path) {
+    close();
+    file_ = os::openRegularFile(path.c_str(), "rb");
+    if (!file_) return false;
+    const int64_t size = os::fileSize(file_);
+    unsigned char trailer[kResourceTrailerSize];
+    if (size < static_cast<int64_t>(kResourceTrailerSize) || !seekTo(file_, uint64_t(size) - kResourceTrailerSize) ||
+        std::fread(trailer, sizeof trailer, 1, file_) != 1 || trailer[0] != kResourceTag0 || trailer[1] != kResourceTag1) {
+        close();
+        return false;
+    }
+    const size_t count = (size_t(trailer[2]) << 8) | trailer[3];
+    const uint64_t indexBytes = uint64_t(count) * kResourceRecordSize;
+    if (count == 0 || uint64_t(size) < kResourceTrailerSize + indexBytes) {
+        close();
+        return false;
+    }
+    const uint64_t indexStart = uint64_t(size) - kResourceTrailerSize - indexBytes;
+    std::unique_ptr<unsigned char[]> records(new (std::nothrow) unsigned char[indexBytes]);
+    if (!records || !seekTo(file_, indexStart) ||
+        std::fread(records.get(), static_cast<size_t>(indexBytes), 1, file_) != 1) {
+        close();
+        return false;
+    }
+    index_.reserve(count);
+    std::string block;
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char* r = records.get() + i * kResourceRecordSize;
+        block.assign(reinterpret_cast<const char*>(r), kResourceNameBlock);
+        unscrambleBytes(block);
+        ResourceEntry e;
+        std::memcpy(e.name, block.data(), kResourceNameBlock);
+        e.offset = readBE32(r + 24);
+        e.length = readBE32(r + 28);
+        index_.push_back(e);
+    }
+    indexStart_ = indexStart;
+    return true;
+}
+
+void ResourceReader::list(std::vector<std::string>* names) const {
+    if (!names) return;
+    for (const ResourceEntry& e : index_) {
+        const void* zero = std::memchr(e.name, '\0', kResourceNameBlock);
+        const size_t len = zero ? static_cast<size_t>(static_cast<const char*>(zero) - e.name) : kResourceNameBlock;
+        names->emplace_back(e.name, len);
+    }
+}
+
+bool ResourceReader::read(const std::string& name, std::string* out) {
+    if (!file_ || name.empty() || name.size() >= kResourceNameBlock || !out) return false;
+    out->clear();
+    for (const ResourceEntry& e : index_) {
+        // The block must hold exactly the name followed by a zero byte.
+        if (std::memcmp(e.name, name.data(), name.size()) != 0 || e.name[name.size()] != '\0') continue;
+        if (e.length == 0 || uint64_t(e.offset) + e.length > indexStart_) continue;
+        std::unique_ptr<char[]> buf(new (std::nothrow) char[e.length]);
+        if (!buf || !seekTo(file_, e.offset) || std::fread(buf.get(), e.length, 1, file_) != 1) continue;
+        out->assign(buf.get(), e.length);
+        unscrambleBytes(*out);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Writer of the resource archive (layout in ResourceEntry.h): entries are
+// queued, then written with the index and trailer after whatever the target
+// file already holds.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/data/ResourceEntry.h"
+
+struct PendingResource {
+    char name[kResourceNameBlock];  // the entry name, zero-padded
+    std::string path;               // source file to pack
+};
+
+class ResourceWriter {
+public:
+    ResourceWriter() = default;
+    ~ResourceWriter();  // closes without writing
+    ResourceWriter(const ResourceWriter&) = delete;
+    ResourceWriter& operator=(const ResourceWriter&) = delete;
+
+    // Closes any open file and empties the queue, then opens an existing
+    // regular file for update at its end (nothing is created).
+    bool open(const std::string& path);
+    // Queues one entry: a name of 1 to 23 characters and a non-empty path.
+    // False when no file is open. Duplicate names are not checked.
+    bool add(const std::string& name, const std::string& path);
+    // Writes every queued entry, then index and trailer, and closes the file.
+    // With verbose, prints "Adding \"<path>\" ... " per entry, "Error !" when
+    // its source cannot be read, and a newline. Refuses, before writing
+    // anything, more than 65535 entries and blobs past 32-bit positions.
+    // Every write, flush and close is checked; on any failure the file is cut
+    // back to the length it had when opened, so earlier content is never
+    // damaged. Returns false at once (file kept open) with no file or an
+    // empty queue.
+    bool write(bool verbose);
+    bool writeQuiet() { return write(false); }
+    void close();
+
+    bool isOpen() const { return file_ != nullptr; }
+
+private:
+    FILE* file_ = nullptr;
+    std::vector<PendingResource> queue_;
+    std::string path_;
+    uint64_t startLength_ = 0;
+};

@@ -1,0 +1,30 @@
+#pragma once
+// Host paths and files: the running executable's path, directory creation,
+// opening regular files only, file sizes and truncation.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace os {
+
+// Absolute path of the running executable in the host's own form, or ""
+// when the host cannot tell it. Never a truncated path.
+std::string executablePath();
+
+// Creates one directory (parents are not created). False when it exists
+// or cannot be created.
+bool makeDirectory(const char* path);
+
+// Opens a regular file with a stdio mode ("rb" or "rb+"; neither creates).
+// Directories, devices, pipes and sockets are refused without blocking:
+// null is returned for them as for a missing file.
+FILE* openRegularFile(const char* path, const char* mode);
+
+// Size of an open file in bytes, or -1 when it cannot be told.
+int64_t fileSize(FILE* file);
+
+// Cuts an open file (flushed first) or a named file back to length bytes.
+bool truncateFile(FILE* file, uint64_t length);
+bool truncateFile(const char* path, uint64_t length);
+
+}  // namespace os

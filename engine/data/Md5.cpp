@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/data/Encoding.h"
+
 namespace {
 
 const uint8_t kPadding[64] = {0x80};
@@ -203,13 +205,10 @@ bool md5Hex(const std::string& data, std::string* out, uint8_t half) {
     uint8_t digest[16];
     md5Final(&context, digest);
 
-    static const char kDigits[] = "0123456789ABCDEF";
-    size_t bytes = half == 1 ? 8 : 16;
-    out->resize(2 * bytes);
-    for (size_t i = 0; i < bytes; ++i) {
-        (*out)[2 * i] = kDigits[digest[i] >> 4];
-        (*out)[2 * i + 1] = kDigits[digest[i] & 15];
-    }
+    std::string raw(reinterpret_cast<const char*>(digest), sizeof digest);
+    toHex(raw, out);
+    if (half == 1) out->resize(16);
+    wipe(&raw[0], raw.size());
 
     wipe(&context, sizeof context);
     wipe(digest, sizeof digest);

@@ -73,7 +73,7 @@ void Matrix4::setAxisRotation(float degrees, char axis) {
     for (float& e : m) e = 0.0f;
     m[15] = 1.0f;
     const bool known = axis == 'X' || axis == 'x' || axis == 'Y' || axis == 'y' || axis == 'Z' || axis == 'z';
-    if (!(degrees != 0.0f) || !known) {  // 0 or NaN
+    if (degrees == 0.0f || std::isnan(degrees) || !known) {
         m[0] = m[5] = m[10] = 1.0f;
         return;
     }

@@ -32,7 +32,7 @@ bool TcpServer::listen(uint16_t port) {
     listener_ = os::kNoSocket;
     os::SocketHandle s = os::socketOpenTcp();
     if (s == os::kNoSocket) return false;
-    if (!os::socketBindAny(s, port) || !os::socketListen(s, 5)) {
+    if (!os::socketBindListener(s, port) || !os::socketListen(s, 5)) {
         os::socketClose(s);
         return false;
     }

@@ -25,6 +25,9 @@ SocketHandle socketOpenTcp();
 void socketClose(SocketHandle s);
 // Binds to every local address and the port (0: the system chooses).
 bool socketBindAny(SocketHandle s, uint16_t port);
+// The same for a socket that is to listen: its port may be bound again
+// while its accepted connections are open or just closed.
+bool socketBindListener(SocketHandle s, uint16_t port);
 // Starts listening; accepting on the socket then never blocks.
 bool socketListen(SocketHandle s, int backlog);
 // Connects to an address in network byte order and a port in host order.

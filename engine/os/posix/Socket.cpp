@@ -86,15 +86,19 @@ void socketClose(SocketHandle s) {
 bool socketBindAny(SocketHandle s, uint16_t port) {
     int fd = fdOf(s);
     if (fd < 0) return false;
-    if (port != 0) {
-        // A fixed port can be bound again while connections of an earlier
-        // listener linger in TIME_WAIT, as other systems allow by default.
-        // Two listeners on one port stay impossible.
-        int on = 1;
-        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-    }
     sockaddr_in a = ipv4(htonl(INADDR_ANY), port);
     return ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof(a)) == 0;
+}
+
+bool socketBindListener(SocketHandle s, uint16_t port) {
+    int fd = fdOf(s);
+    if (fd < 0) return false;
+    // The port can be bound again while connections of an earlier listener
+    // are still open or linger in TIME_WAIT, as other systems allow by
+    // default. Two listeners on one port stay impossible.
+    int on = 1;
+    if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) != 0) return false;
+    return socketBindAny(s, port);
 }
 
 bool socketListen(SocketHandle s, int backlog) {

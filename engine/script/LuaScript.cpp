@@ -1,0 +1,145 @@
+#include "engine/script/LuaScript.h"
+
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "engine/os/Path.h"
+
+namespace {
+
+// Precompiled chunks start with the signature's escape byte; the loader would
+// accept them and trust their bytecode, so they are refused before it sees them.
+bool isBinaryChunk(const char* text) { return text[0] == LUA_SIGNATURE[0]; }
+
+bool validIndex(lua_State* state, uint32_t index) {
+    return index != 0 && index <= uint32_t(LuaScript::argCount(state));
+}
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+LuaScript::~LuaScript() { close(); }
+
+bool LuaScript::create() {
+    close();
+    state_ = luaL_newstate();
+    return state_ != nullptr;
+}
+
+void LuaScript::close() {
+    if (state_ != nullptr) lua_close(state_);
+    state_ = nullptr;
+    loaded_ = 0;
+}
+
+bool LuaScript::registerFunction(const std::string& name, lua_CFunction fn) {
+    if (state_ == nullptr || loaded_ != 0 || fn == nullptr || name.empty()) return false;
+    if (!lua_checkstack(state_, 1)) return false;
+    lua_pushcclosure(state_, fn, 0);
+    lua_setfield(state_, LUA_GLOBALSINDEX, name.c_str());
+    return true;
+}
+
+bool LuaScript::loadString(const char* text) {
+    loaded_ = 0;
+    if (state_ == nullptr || text == nullptr || text[0] == '\0') return false;
+    if (isBinaryChunk(text)) return false;
+    if (luaL_loadstring(state_, text) == 0) loaded_ = 1;
+    return loaded_ == 1;
+}
+
+bool LuaScript::loadFile(const std::string& path) {
+    if (state_ == nullptr) return false;
+    loaded_ = 0;
+    bool ok = false;
+    std::unique_ptr<FILE, FileCloser> file(os::openRegularFile(path.c_str(), "rb"));
+    if (file) {
+        const int64_t size = os::fileSize(file.get());
+        // One byte more for the terminating zero; refuse what cannot be held.
+        if (size > 0 && uint64_t(size) < uint64_t(SIZE_MAX)) {
+            const size_t n = size_t(size);
+            std::unique_ptr<char[]> buf(new (std::nothrow) char[n + 1]);
+            if (buf && std::fread(buf.get(), 1, n, file.get()) == n) {
+                buf[n] = '\0';
+                if (buf[0] != '\0' && !isBinaryChunk(buf.get()) && luaL_loadstring(state_, buf.get()) == 0)
+                    loaded_ = 1;
+                ok = loaded_ == 1;
+            }
+        }
+    }
+    if (!ok) close();
+    return ok;
+}
+
+bool LuaScript::run() {
+    if (state_ == nullptr || loaded_ != 1) return false;
+    loaded_ = 0;
+    return lua_pcall(state_, 0, LUA_MULTRET, 0) == 0;
+}
+
+void LuaScript::clearStack() {
+    if (state_ != nullptr) lua_settop(state_, 0);
+}
+
+int LuaScript::argCount(lua_State* state) { return state == nullptr ? 0 : lua_gettop(state); }
+
+double LuaScript::numberArg(lua_State* state, uint32_t index) {
+    if (!validIndex(state, index) || !lua_isnumber(state, int(index))) return 0.0;
+    return double(lua_tonumber(state, int(index)));
+}
+
+bool LuaScript::boolArg(lua_State* state, uint32_t index) {
+    if (!validIndex(state, index)) return false;
+    return lua_type(state, int(index)) == LUA_TBOOLEAN && lua_toboolean(state, int(index)) != 0;
+}
+
+const void* LuaScript::pointerArg(lua_State* state, uint32_t index) {
+    if (!validIndex(state, index)) return nullptr;
+    return lua_topointer(state, int(index));
+}
+
+std::string LuaScript::stringArg(lua_State* state, uint32_t index) {
+    if (!validIndex(state, index) || !lua_isstring(state, int(index))) return std::string();
+    size_t len = 0;
+    const char* s = lua_tolstring(state, int(index), &len);
+    return s == nullptr ? std::string() : std::string(s, len);
+}
+
+int LuaScript::pushBool(lua_State* state, uint8_t flag) {
+    if (state == nullptr || !lua_checkstack(state, 1)) return 0;
+    lua_pushboolean(state, flag == 1 ? 1 : 0);
+    return 1;
+}
+
+int LuaScript::pushNumber(lua_State* state, double value) {
+    if (state == nullptr || !lua_checkstack(state, 1)) return 0;
+    lua_pushnumber(state, lua_Number(value));
+    return 1;
+}
+
+int LuaScript::pushPointer(lua_State* state, void* pointer) {
+    if (state == nullptr || !lua_checkstack(state, 1)) return 0;
+    lua_pushlightuserdata(state, pointer);
+    return 1;
+}
+
+int LuaScript::pushString(lua_State* state, const std::string& text) {
+    if (state == nullptr || !lua_checkstack(state, 1)) return 0;
+    lua_pushlstring(state, text.data(), text.size());
+    return 1;
+}
+
+int echoStringArgs(lua_State* state) {
+    const int count = LuaScript::argCount(state);
+    for (int i = 1; i <= count; ++i) {
+        const std::string text = LuaScript::stringArg(state, uint32_t(i));
+        std::printf(" -> %d : String(", i);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fputs(")\n", stdout);
+    }
+    return LuaScript::pushString(state, "Coucou :)");
+}

@@ -1,0 +1,1 @@
+local function co() return function(x) return x * 2 end end local c = co() return c(c(c(3))), -0.0, 1/0, 0/0 ~= 0/0

@@ -1,0 +1,1 @@
+local a = {} a[a] = a return a[a][a] == a, #"\0\1\2", (nil)()

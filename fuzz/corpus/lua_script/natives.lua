@@ -1,0 +1,1 @@
+return echo("hello", 42, 1.5, nil, true), mix(1, "2", false, {}, mix), many(30)

@@ -1,0 +1,1 @@
+local t = {1, 2, 3, x = "y"} local n = 0 for i, v in next, t do n = n + 1 end return #t, t.x

@@ -1,0 +1,1 @@
+local mt = {} local f = function(...) local a, b = ... return select, ..., b end return f(1, 2, 3)

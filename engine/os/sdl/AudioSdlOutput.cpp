@@ -1,0 +1,53 @@
+// The real output device: one SDL audio device that pulls the mixed output.
+#include <SDL.h>
+
+#include "engine/os/AudioBackend.h"
+
+namespace os {
+namespace audio_backend {
+namespace {
+
+SDL_AudioDeviceID g_device = 0;
+
+void SDLCALL fill(void*, Uint8* stream, int len) {
+    if (len <= 0) return;
+    audioMixOutput(reinterpret_cast<int16_t*>(stream), static_cast<uint32_t>(len));
+}
+
+}  // namespace
+
+bool start(uint32_t* rate, uint16_t* channels) {
+    if (g_device != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec want{};
+    want.freq = 44100;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = fill;
+    SDL_AudioSpec have{};
+    g_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (g_device == 0 || have.freq <= 0) {
+        if (g_device != 0) SDL_CloseAudioDevice(g_device);
+        g_device = 0;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    *rate = static_cast<uint32_t>(have.freq);
+    *channels = 2;
+    return true;
+}
+
+void resume() {
+    if (g_device != 0) SDL_PauseAudioDevice(g_device, 0);
+}
+
+void stop() {
+    if (g_device == 0) return;
+    SDL_CloseAudioDevice(g_device);
+    g_device = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+}  // namespace audio_backend
+}  // namespace os

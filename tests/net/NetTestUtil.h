@@ -18,7 +18,9 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -215,14 +217,22 @@ private:
     int exitStatus_ = -1;
 };
 
-// Connects a client to a peer that is still starting up, within ms.
-inline bool connectWhenReady(TcpClient& client, uint16_t port, int ms = 5000) {
-    const int64_t end = realMillis() + ms;
-    do {
-        if (client.connect(loopback(), port)) return true;
-        napMillis(5);
-    } while (realMillis() < end);
-    return false;
+// Starts a peer that listens on the port given to argvFor and connects the
+// client to it. A port taken by someone else in the meantime makes the
+// peer quit at once; another port is then tried.
+inline std::unique_ptr<Child> startListeningPeer(
+    TcpClient& client, const std::function<std::vector<std::string>(uint16_t)>& argvFor) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const uint16_t port = freeLoopbackPort();
+        auto peer = std::make_unique<Child>(argvFor(port));
+        if (!peer->started()) return nullptr;
+        const int64_t end = realMillis() + 5000;
+        while (realMillis() < end) {
+            if (client.connect(loopback(), port)) return peer;
+            if (peer->wait(5)) break;  // it quit: the port was taken
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace nettest

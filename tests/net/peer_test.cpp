@@ -37,11 +37,12 @@ protected:
 }  // namespace
 
 TEST_F(Peer, ClientTalksToAnEchoPeer) {
-    const uint16_t port = freeLoopbackPort();
-    Child echo({"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr", "PIPE"});
-    ASSERT_TRUE(echo.started());
     TcpClient client;
-    ASSERT_TRUE(connectWhenReady(client, port));
+    auto echo = startListeningPeer(client, [](uint16_t port) {
+        return std::vector<std::string>{
+            "socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr", "PIPE"};
+    });
+    ASSERT_TRUE(echo);
 
     const std::string data = pattern(200000, 3);
     std::string back, chunk;
@@ -59,17 +60,18 @@ TEST_F(Peer, ClientTalksToAnEchoPeer) {
 TEST_F(Peer, ClientReadsAFileAndSeesThePeerClose) {
     const std::string data = pattern(100000, 4);
     writeFile(dir.file("in"), data);
-    const uint16_t port = freeLoopbackPort();
-    Child sender({"socat", "-u", "OPEN:" + dir.file("in"),
-                  "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr"});
-    ASSERT_TRUE(sender.started());
     TcpClient client;
-    ASSERT_TRUE(connectWhenReady(client, port));
+    auto sender = startListeningPeer(client, [&](uint16_t port) {
+        return std::vector<std::string>{
+            "socat", "-u", "OPEN:" + dir.file("in"),
+            "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr"};
+    });
+    ASSERT_TRUE(sender);
     const std::string got = drainClient(client);
     EXPECT_FALSE(client.isOpen());
     EXPECT_EQ(got.size(), data.size());
     EXPECT_TRUE(got == data);
-    EXPECT_TRUE(sender.wait(5000));
+    EXPECT_TRUE(sender->wait(5000));
 }
 
 TEST_F(Peer, ServerReceivesFromAPeerUntilItCloses) {

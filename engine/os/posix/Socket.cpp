@@ -83,11 +83,27 @@ void socketClose(SocketHandle s) {
     ::close(fd);
 }
 
+namespace {
+
+bool bindAny(int fd, uint16_t port) {
+    sockaddr_in a = ipv4(htonl(INADDR_ANY), port);
+    return ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof(a)) == 0;
+}
+
+}  // namespace
+
 bool socketBindAny(SocketHandle s, uint16_t port) {
     int fd = fdOf(s);
     if (fd < 0) return false;
-    sockaddr_in a = ipv4(htonl(INADDR_ANY), port);
-    return ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof(a)) == 0;
+    if (port == 0) {
+        // Leave the choice of port to connect, which picks it per
+        // destination: a port bound here would stay taken for every
+        // destination until its TIME_WAIT ends, and many short
+        // connections would run out of ports.
+        int on = 1;
+        setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof(on));
+    }
+    return bindAny(fd, port);
 }
 
 bool socketBindListener(SocketHandle s, uint16_t port) {
@@ -98,7 +114,7 @@ bool socketBindListener(SocketHandle s, uint16_t port) {
     // default. Two listeners on one port stay impossible.
     int on = 1;
     if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) != 0) return false;
-    return socketBindAny(s, port);
+    return bindAny(fd, port);
 }
 
 bool socketListen(SocketHandle s, int backlog) {

@@ -1,0 +1,58 @@
+#pragma once
+// An OpenGL texture with the RGBA pixel copy it is made from. The pixels
+// stay in memory until the first upload, which runs on the drawing thread.
+#include <cstdint>
+
+class Image;
+
+// 0 nearest, 1 linear, 2 mipmaps; any other value samples as 1.
+using TextureFilter = int32_t;
+
+class Texture {
+public:
+    Texture();
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    // Back to empty: pixels freed, size 0, default filter, GL texture deleted
+    // (only while a GL context is current; after the context is gone the
+    // name is simply dropped).
+    void free();
+
+    bool fromImage(Image* image);
+    bool loadFile(const char* path, int32_t type);
+    bool loadMemory(const void* data, uint32_t size, int32_t type);
+    // Adopts data (an array allocation of width * height RGBA pixels).
+    void setPixels(void* data, uint32_t width, uint32_t height);
+    // Sends the pixels to GL once (rows flipped; 16-bit RGBA4444 with use16).
+    void upload(bool use16 = false);
+    // Ignored once uploaded.
+    void setFilter(TextureFilter filter);
+
+    uint32_t getId() const { return id; }
+    uint8_t* getPixels() const { return pixels; }
+    uint32_t getWidth() const { return width; }
+    uint32_t getHeight() const { return height; }
+    TextureFilter getFilter() const { return filter; }
+    uint8_t isUploaded() const { return uploaded; }
+    uint8_t is16Bit() const { return rgba4444; }
+
+    static void setDefaultFilter(TextureFilter f);
+    static TextureFilter getDefaultFilter();
+    static TextureFilter setOrGetDefaultFilter(TextureFilter value, uint8_t set);
+
+    static TextureFilter defaultFilter;
+
+private:
+    uint32_t id = 0;
+    uint8_t* pixels = nullptr;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    TextureFilter filter = 0;
+    uint8_t uploaded = 0;
+    uint8_t rgba4444 = 0;
+};
+
+// Smallest power of two at least n, within 8..8192.
+uint32_t textureSize(uint32_t n);

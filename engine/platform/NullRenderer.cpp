@@ -1,0 +1,8 @@
+#include "engine/platform/NullRenderer.h"
+
+NullRenderer* NullRenderer::instance() {
+    static NullRenderer r;
+    return &r;
+}
+
+NullRenderer::~NullRenderer() { initialised = 0; }

@@ -23,7 +23,8 @@ bool socketsStarted();
 SocketHandle socketOpenTcp();
 // Shuts both directions down and closes the handle; kNoSocket is ignored.
 void socketClose(SocketHandle s);
-// Binds to every local address and the port (0: the system chooses).
+// Binds to every local address and the port (0: the system chooses the
+// port when the socket connects).
 bool socketBindAny(SocketHandle s, uint16_t port);
 // The same for a socket that is to listen: its port may be bound again
 // while its accepted connections are open or just closed.
@@ -65,7 +66,8 @@ SocketWait socketWaitReadable(const SocketHandle* sockets, bool* readable, size_
 // Dotted IPv4 text to an address in network order; kAddressNone when
 // the text is not one.
 uint32_t socketParseDotted(const char* text);
-// First IPv4 address of a host name, in network order.
+// First IPv4 address of a host name, in network order. May wait for the
+// system's name lookup.
 bool socketResolveHost(const char* name, uint32_t* address);
 
 }  // namespace os

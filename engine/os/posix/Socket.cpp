@@ -44,6 +44,11 @@ sockaddr_in ipv4(uint32_t address, uint16_t port) {
     return a;
 }
 
+bool bindAny(int fd, uint16_t port) {
+    sockaddr_in a = ipv4(htonl(INADDR_ANY), port);
+    return ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof(a)) == 0;
+}
+
 // Waits for an interrupted connect to finish and reports its outcome.
 bool finishConnect(int fd) {
     pollfd p{fd, POLLOUT, 0};
@@ -82,15 +87,6 @@ void socketClose(SocketHandle s) {
     ::shutdown(fd, SHUT_RDWR);
     ::close(fd);
 }
-
-namespace {
-
-bool bindAny(int fd, uint16_t port) {
-    sockaddr_in a = ipv4(htonl(INADDR_ANY), port);
-    return ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof(a)) == 0;
-}
-
-}  // namespace
 
 bool socketBindAny(SocketHandle s, uint16_t port) {
     int fd = fdOf(s);

@@ -1,0 +1,30 @@
+#pragma once
+// Looks at and pokes X windows from the outside, as a window manager or
+// another client would.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quilltest {
+
+// X id of the first top-level window whose title is exactly title, or 0;
+// keeps looking until timeoutMs passed.
+uint64_t findWindowByTitle(const std::string& title, int timeoutMs);
+// _NET_WM_NAME (or WM_NAME) of a window; "" when none.
+std::string windowTitle(uint64_t xid);
+// Size of the window's area (its client area without a window manager).
+bool windowSize(uint64_t xid, int* width, int* height);
+// The window's pixels as 0xRRGGBB, row after row; empty on failure.
+std::vector<uint32_t> windowPixels(uint64_t xid, int* width, int* height);
+// Sends the WM_DELETE_WINDOW close request a window manager sends.
+bool sendDeleteWindow(uint64_t xid);
+// Resizes the window as a user dragging its frame would.
+bool resizeWindow(uint64_t xid, int width, int height);
+// Gives the keyboard focus to the window (XSetInputFocus) and waits until
+// the server reports it.
+bool focusWindow(uint64_t xid);
+// A plain top-level X window of this process (no GL), mapped; 0 on failure.
+uint64_t createPlainWindow(int width, int height);
+void destroyPlainWindow(uint64_t xid);
+
+}  // namespace quilltest

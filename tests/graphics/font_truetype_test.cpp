@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <array>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -154,6 +155,29 @@ TEST_F(FaceTest, GradientRunsFromTopToBottom) {
     EXPECT_GT(int(high[0]), int(low[0]) + 60);  // redder at the top
     EXPECT_LT(int(high[2]) + 60, int(low[2]));  // bluer at the bottom
     EXPECT_EQ(high[1], 0u);
+}
+
+TEST_F(FaceTest, TinyNegativeAndHugeSizesGiveNoBrokenGradient) {
+    font.setColours(0xFF0000, 0x0000FF);
+    const unsigned char full = 255;
+    for (int size : {3, 0, -8, INT_MAX, INT_MIN}) {
+        SCOPED_TRACE(size);
+        font.setSize(size);
+        EXPECT_EQ(font.getSize(), size);
+        unsigned pixel = 0;
+        font.blendGlyph(&full, 1, 1, 0, 0, &pixel, 1, 1, 1);
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(&pixel);
+        EXPECT_EQ(p[3], 255);
+        Extent e = measure(font, "A\tB\n");  // pen arithmetic must not overflow
+        (void)e;
+        std::vector<unsigned> buffer(16, 0);
+        font.drawText(0, 0, "A\tB\nC", buffer.data(), 4, 4);
+    }
+    font.setSize(3);  // three rows of gradient: the one-row glyph takes the last
+    unsigned pixel = 0;
+    font.blendGlyph(&full, 1, 1, 0, 0, &pixel, 1, 1, 1);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(&pixel);
+    EXPECT_LT(p[0], p[2]);
 }
 
 TEST_F(FaceTest, Utf8DecodingDrawsTheSameGlyphsAsSingleBytes) {

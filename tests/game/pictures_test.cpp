@@ -182,6 +182,18 @@ TEST_F(PicturesTest, OverlaysRepeatAtTwoThirdsOfTheirWidth) {
     }
 }
 
+// The game runs in build/run: the slides there, the rest in "../demoData/".
+TEST(Demodata, TheBuildPutsThePicturesWhereTheGameLooks) {
+    const std::string build = QUILL_BINARY_DIR;
+    for (const char* name : {"run/a.jpg", "run/b.jpg", "run/c.jpg", "run/d.jpg", "demoData/wall.jpg", "demoData/blocks.png",
+                             "demoData/background.jpg", "demoData/background_1.png", "demoData/background_2.png"}) {
+        struct stat st;
+        ASSERT_EQ(stat((build + "/" + name).c_str(), &st), 0) << name;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+        EXPECT_GT(st.st_size, 1000) << name;
+    }
+}
+
 TEST(Demodata, RefusesBadArgumentsAndFolders) {
     EXPECT_NE(std::system((kDemodata + " 2>/dev/null").c_str()), 0);
     char tmpl[] = "/tmp/quill_pictures_bad_XXXXXX";

@@ -1,12 +1,17 @@
 #include "engine/data/ResourceEntry.h"
 
+#include <cstring>
+
 namespace {
 
-// One period of the counter.
+// Eight periods of the counter: a whole number of 64-bit words, so that the
+// bytes are changed eight at a time with carries kept inside each byte.
+constexpr size_t kSpan = kScramblePeriod * 8;
+
 struct ScramblePattern {
-    unsigned char step[kScramblePeriod];
+    unsigned char step[kSpan];
     ScramblePattern() {
-        for (size_t i = 0; i < kScramblePeriod; ++i) step[i] = static_cast<unsigned char>(kScrambleStart + i);
+        for (size_t i = 0; i < kSpan; ++i) step[i] = static_cast<unsigned char>(kScrambleStart + i % kScramblePeriod);
     }
 };
 
@@ -15,17 +20,30 @@ const ScramblePattern& pattern() {
     return p;
 }
 
+constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+constexpr uint64_t kHigh = 0x8080808080808080ull;
+
+// Byte-wise a + b and a - b modulo 256 in each of the eight bytes.
+inline uint64_t addBytes(uint64_t a, uint64_t b) { return ((a & kLow7) + (b & kLow7)) ^ ((a ^ b) & kHigh); }
+inline uint64_t subBytes(uint64_t a, uint64_t b) { return ((a | kHigh) - (b & kLow7)) ^ ((a ^ ~b) & kHigh); }
+
 template <bool Add>
 void applyCounter(std::string& bytes) {
     const unsigned char* step = pattern().step;
     auto* p = reinterpret_cast<unsigned char*>(&bytes[0]);
     size_t left = bytes.size();
-    while (left > 0) {
-        const size_t n = left < kScramblePeriod ? left : kScramblePeriod;
-        for (size_t i = 0; i < n; ++i) p[i] = static_cast<unsigned char>(Add ? p[i] + step[i] : p[i] - step[i]);
-        p += n;
-        left -= n;
+    while (left >= kSpan) {
+        for (size_t i = 0; i < kSpan; i += 8) {
+            uint64_t a, b;
+            std::memcpy(&a, p + i, 8);
+            std::memcpy(&b, step + i, 8);
+            a = Add ? addBytes(a, b) : subBytes(a, b);
+            std::memcpy(p + i, &a, 8);
+        }
+        p += kSpan;
+        left -= kSpan;
     }
+    for (size_t i = 0; i < left; ++i) p[i] = static_cast<unsigned char>(Add ? p[i] + step[i] : p[i] - step[i]);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "engine/data/ResourceReader.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -26,6 +27,8 @@ void ResourceReader::close() {
     if (file_) std::fclose(file_);
     file_ = nullptr;
     index_.clear();
+    nameLength_.clear();
+    byName_.clear();
     indexStart_ = 0;
 }
 
@@ -64,26 +67,32 @@ bool ResourceReader::open(const std::string& path) {
         e.offset = readBE32(r + 24);
         e.length = readBE32(r + 28);
         index_.push_back(e);
+        const void* zero = std::memchr(e.name, '\0', kResourceNameBlock);
+        nameLength_.push_back(static_cast<uint8_t>(zero ? static_cast<const char*>(zero) - e.name : kResourceNameBlock));
+        byName_.push_back(static_cast<uint32_t>(i));
     }
+    std::sort(byName_.begin(), byName_.end(), [this](uint32_t a, uint32_t b) {
+        const int c = nameOf(a).compare(nameOf(b));
+        return c != 0 ? c < 0 : a < b;
+    });
     indexStart_ = indexStart;
     return true;
 }
 
 void ResourceReader::list(std::vector<std::string>* names) const {
     if (!names) return;
-    for (const ResourceEntry& e : index_) {
-        const void* zero = std::memchr(e.name, '\0', kResourceNameBlock);
-        const size_t len = zero ? static_cast<size_t>(static_cast<const char*>(zero) - e.name) : kResourceNameBlock;
-        names->emplace_back(e.name, len);
-    }
+    for (size_t i = 0; i < index_.size(); ++i) names->emplace_back(nameOf(i));
 }
 
 bool ResourceReader::read(const std::string& name, std::string* out) {
     if (!file_ || name.empty() || name.size() >= kResourceNameBlock || !out) return false;
     out->clear();
-    for (const ResourceEntry& e : index_) {
-        // The block must hold exactly the name followed by a zero byte.
-        if (std::memcmp(e.name, name.data(), name.size()) != 0 || e.name[name.size()] != '\0') continue;
+    // The records whose block holds exactly the name followed by a zero
+    // byte, in index order.
+    const auto first = std::lower_bound(byName_.begin(), byName_.end(), name,
+                                        [this](uint32_t i, const std::string& n) { return nameOf(i).compare(n) < 0; });
+    for (auto it = first; it != byName_.end() && nameOf(*it) == name; ++it) {
+        const ResourceEntry& e = index_[*it];
         if (e.length == 0 || uint64_t(e.offset) + e.length > indexStart_) continue;
         std::unique_ptr<char[]> buf(new (std::nothrow) char[e.length]);
         if (!buf || !seekTo(file_, e.offset) || std::fread(buf.get(), e.length, 1, file_) != 1) continue;

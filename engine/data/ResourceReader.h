@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/data/ResourceEntry.h"
@@ -25,14 +26,19 @@ public:
     // byte gives its 24 bytes. A null names does nothing.
     void list(std::vector<std::string>* names) const;
     // Reads the first readable entry of that exact name into out (emptied
-    // first). One seek and one read of the file per entry tried.
+    // first). The name is looked up in a table sorted at open; each entry
+    // tried costs one seek and one read of the file.
     bool read(const std::string& name, std::string* out);
     void close();
 
     bool isOpen() const { return file_ != nullptr; }
 
 private:
+    std::string_view nameOf(size_t i) const { return std::string_view(index_[i].name, nameLength_[i]); }
+
     FILE* file_ = nullptr;
     std::vector<ResourceEntry> index_;
+    std::vector<uint8_t> nameLength_;  // length of each name block's text (24 without a zero byte)
+    std::vector<uint32_t> byName_;     // index positions sorted by name, then position
     uint64_t indexStart_ = 0;  // file position of the first index record
 };

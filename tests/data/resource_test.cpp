@@ -105,6 +105,18 @@ TEST(Scramble, RoundTripsAndRepeatsWithItsPeriod) {
         ASSERT_TRUE(unscrambleBytes(s));
         EXPECT_EQ(s, original);
     }
+    // Long strings are changed eight bytes at a time: each byte still gets its
+    // own counter value, with no carry into its neighbour.
+    const std::string original = patternBytes(5000, 77) + std::string(1000, '\xFF') + std::string(1000, '\0');
+    std::string s = original;
+    ASSERT_TRUE(scrambleBytes(s));
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto expected = static_cast<unsigned char>(static_cast<unsigned char>(original[i]) + kScrambleStart + i % kScramblePeriod);
+        ASSERT_EQ(static_cast<unsigned char>(s[i]), expected) << i;
+    }
+    ASSERT_TRUE(unscrambleBytes(s));
+    EXPECT_EQ(s, original);
+
     std::string same(3 * kScramblePeriod, 'x');
     ASSERT_TRUE(scrambleBytes(same));
     for (size_t i = 1; i < kScramblePeriod; ++i) EXPECT_NE(same[i], same[i - 1]) << i;

@@ -2,9 +2,15 @@
 // run is bounded by a count hook (an instruction budget) and by an allocator
 // that caps the state's memory; the natives registered exercise the argument
 // and push helpers.
+//
+// The Lua library comes from the system, without coverage instrumentation, so
+// the harness reports what it observes (kind of compile or run error, how
+// long a chunk ran, the types it returned) as extra coverage counters: inputs
+// that reach new behaviour inside the library are kept and mutated further.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "engine/script/LuaScript.h"
@@ -14,6 +20,51 @@ namespace {
 const int64_t kMemoryCap = 32 << 20;
 const int kHookEvery = 1000;
 const int kHookBudget = 200;  // 200,000 VM instructions per run
+
+#if defined(__clang__) && defined(QUILL_FUZZING)
+__attribute__((used, section("__libfuzzer_extra_counters")))
+#endif
+uint8_t gSignals[1 << 14];
+
+void note(uint32_t a, uint32_t b = 0) {
+    uint32_t h = (a * 0x9E3779B1u) ^ (b + 0x7F4A7C15u + (a << 6) + (a >> 2));
+    uint8_t& c = gSignals[h % sizeof gSignals];
+    if (c < 255) ++c;
+}
+
+uint32_t hashText(const char* p, size_t n) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i) h = (h ^ uint8_t(p[i])) * 16777619u;
+    return h;
+}
+
+uint32_t log2Bucket(uint64_t v) {
+    uint32_t b = 0;
+    while (v) {
+        ++b;
+        v >>= 1;
+    }
+    return b;
+}
+
+// The kind of an error message: its text after the "[string ...]:line:"
+// prefix, up to the token it quotes ("near 'x'"), so that messages differing
+// only in names or line numbers count as one.
+uint32_t errorKind(lua_State* L) {
+    size_t n = 0;
+    const char* m = lua_tolstring(L, -1, &n);
+    if (m == nullptr) return 1;
+    const char* end = m + n;
+    const char* p = static_cast<const char*>(std::memchr(m, ']', n));
+    if (p) {
+        p = static_cast<const char*>(std::memchr(p, ':', size_t(end - p)));
+        if (p) p = static_cast<const char*>(std::memchr(p + 1, ':', size_t(end - p - 1)));
+    }
+    const char* start = p ? p + 1 : m;
+    const char* q = start;
+    while (q < end && *q != '\'' && *q != '"') ++q;
+    return hashText(start, size_t(q - start));
+}
 
 int64_t gUsed = 0;  // net bytes since the allocator was installed
 int gHookCalls = 0;
@@ -35,18 +86,23 @@ void budgetHook(lua_State* L, lua_Debug*) {
     if (++gHookCalls > kHookBudget) luaL_error(L, "instruction budget spent");
 }
 
+// Lua reports errors (a full memory cap included) by a long jump past native
+// frames, so no local here owns heap memory while a Lua call can raise.
 int nativeMix(lua_State* L) {
     const int n = LuaScript::argCount(L);
-    std::string s;
+    uint64_t textBytes = 0;
     double sum = 0;
     bool any = false;
     for (int i = 0; i <= n + 1; ++i) {
-        s += LuaScript::stringArg(L, uint32_t(i));
+        textBytes += LuaScript::stringArg(L, uint32_t(i)).size();
         sum += LuaScript::numberArg(L, uint32_t(i));
         any = any || LuaScript::boolArg(L, uint32_t(i));
         (void)LuaScript::pointerArg(L, uint32_t(i));
     }
-    int pushed = LuaScript::pushString(L, s);
+    note(100, uint32_t(n) * 8 + (any ? 1 : 0));
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(textBytes));
+    int pushed = LuaScript::pushString(L, digits);  // short: held inline, nothing to leak
     pushed += LuaScript::pushNumber(L, sum);
     pushed += LuaScript::pushBool(L, any ? 1 : 0);
     pushed += LuaScript::pushPointer(L, &gUsed);
@@ -84,7 +140,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The text ends at the first zero byte, as for any zero-terminated text.
     const std::string text(reinterpret_cast<const char*>(data), size);
-    if (script.loadString(text.c_str())) script.run();
+    if (!script.loadString(text.c_str())) {
+        note(1, lua_gettop(L) > 0 ? errorKind(L) : 0);
+    } else {
+        const bool ok = script.run();
+        note(2, ok ? 0 : errorKind(L));
+        note(3, log2Bucket(uint64_t(gHookCalls)) * 2 + (ok ? 1 : 0));
+        note(4, log2Bucket(uint64_t(gUsed > 0 ? gUsed : 0)));
+        const int top = lua_gettop(L);
+        uint32_t types = uint32_t(top < 8 ? top : 8);
+        for (int i = 1; i <= top && i <= 4; ++i) types = types * 16 + uint32_t(lua_type(L, i) + 1);
+        if (ok) note(5, types);
+    }
     // A second chunk on the same state, as a game would run one after another.
     script.clearStack();
     gHookCalls = 0;

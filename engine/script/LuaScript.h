@@ -65,6 +65,11 @@ private:
     uint8_t loaded_ = 0;
 };
 
+// Lua raises errors inside native functions (a failed allocation included) by
+// a long jump past the native's frame: C++ locals that own memory and are
+// alive across a Lua call are then not destroyed. Natives keep such objects
+// in scopes that end before the next Lua call.
+
 // Sample native function: prints " -> i : String(text)" for every argument
 // and returns the one string "Coucou :)".
 int echoStringArgs(lua_State* state);

@@ -434,3 +434,22 @@ TEST_F(RendererGl, ExtensionSearchLooksInWindowSystemAndGlStrings) {
 }
 
 }  // namespace
+
+namespace {
+
+// Kept last: it replaces the window of this program.
+TEST_F(RendererGl, InitAfterShutdownReplacesTheWindowInsteadOfAddingOne) {
+    os::Window* before = App::getHwnd();
+    r()->shutdown();
+    EXPECT_EQ(GLRenderer::getContext(), nullptr);
+    EXPECT_FALSE(os::isGLContextCurrent());
+    EXPECT_EQ(App::getHwnd(), before);  // the window stays after shutdown
+    ASSERT_TRUE(r()->init());
+    EXPECT_EQ(os::windowCount(), 1);
+    EXPECT_NE(GLRenderer::getContext(), nullptr);
+    EXPECT_TRUE(os::isGLContextCurrent());
+    EXPECT_EQ(Screen::getClientWidth(), 480);
+    App::setQuitFlag(0);  // the replaced window's destruction set it
+}
+
+}  // namespace

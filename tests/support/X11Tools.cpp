@@ -11,9 +11,17 @@
 namespace quilltest {
 namespace {
 
+// Requests on a window that went away or is not viewable report an error
+// through the result, not by ending the process.
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
 // One connection per call keeps the helpers independent of each other.
 struct Connection {
-    Display* d = XOpenDisplay(nullptr);
+    Display* d = open();
+    static Display* open() {
+        XSetErrorHandler(ignoreErrors);
+        return XOpenDisplay(nullptr);
+    }
     ~Connection() {
         if (d) XCloseDisplay(d);
     }
@@ -53,7 +61,11 @@ uint64_t findWindowByTitle(const std::string& title, int timeoutMs) {
         uint64_t found = 0;
         if (XQueryTree(c.d, root, &root, &parent, &kids, &n)) {
             for (unsigned int i = 0; i < n && !found; ++i) {
-                if (readTitle(c.d, kids[i]) == title) found = kids[i];
+                XWindowAttributes a{};
+                if (readTitle(c.d, kids[i]) == title && XGetWindowAttributes(c.d, kids[i], &a) &&
+                    a.map_state == IsViewable) {
+                    found = kids[i];
+                }
             }
             if (kids) XFree(kids);
         }
@@ -79,8 +91,11 @@ bool windowSize(uint64_t xid, int* width, int* height) {
 std::vector<uint32_t> windowPixels(uint64_t xid, int* width, int* height) {
     std::vector<uint32_t> out;
     int w = 0, h = 0;
-    if (!windowSize(xid, &w, &h)) return out;
     Connection c;
+    XWindowAttributes a{};
+    if (!c.d || !XGetWindowAttributes(c.d, static_cast<Window>(xid), &a) || a.map_state != IsViewable) return out;
+    w = a.width;
+    h = a.height;
     XImage* img = XGetImage(c.d, static_cast<Window>(xid), 0, 0, static_cast<unsigned>(w),
                             static_cast<unsigned>(h), AllPlanes, ZPixmap);
     if (!img) return out;
@@ -127,7 +142,7 @@ Display* g_plain = nullptr;  // kept open while plain windows live
 }
 
 uint64_t createPlainWindow(int width, int height) {
-    if (!g_plain) g_plain = XOpenDisplay(nullptr);
+    if (!g_plain) g_plain = Connection::open();
     if (!g_plain) return 0;
     Window w = XCreateSimpleWindow(g_plain, DefaultRootWindow(g_plain), 0, 0, static_cast<unsigned>(width),
                                    static_cast<unsigned>(height), 0, 0, 0);

@@ -7,14 +7,15 @@
 
 namespace quilltest {
 
-// X id of the first top-level window whose title is exactly title, or 0;
-// keeps looking until timeoutMs passed.
+// X id of the first viewable top-level window whose title is exactly
+// title, or 0; keeps looking until timeoutMs passed.
 uint64_t findWindowByTitle(const std::string& title, int timeoutMs);
 // _NET_WM_NAME (or WM_NAME) of a window; "" when none.
 std::string windowTitle(uint64_t xid);
 // Size of the window's area (its client area without a window manager).
 bool windowSize(uint64_t xid, int* width, int* height);
-// The window's pixels as 0xRRGGBB, row after row; empty on failure.
+// The window's pixels as 0xRRGGBB, row after row; empty on failure or
+// while it is not viewable.
 std::vector<uint32_t> windowPixels(uint64_t xid, int* width, int* height);
 // Sends the WM_DELETE_WINDOW close request a window manager sends.
 bool sendDeleteWindow(uint64_t xid);

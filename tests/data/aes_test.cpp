@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -213,7 +214,7 @@ TEST(AesCbc, PartialAndNonPositiveLengthsTouchOnlyWholeBlocks) {
         std::vector<uint8_t> out(in.size(), 0xAB);
         std::vector<uint8_t> iv = hex(kCbcIv);
         aesCbcEncrypt(&ctx, iv.data(), in.data(), out.data(), length);
-        EXPECT_EQ(0, std::memcmp(out.data(), cipher.data(), whole));
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + long(whole), cipher.begin()));
         for (size_t i = whole; i < out.size(); ++i) EXPECT_EQ(out[i], 0xAB);
         if (whole == 0) {
             EXPECT_EQ(iv, hex(kCbcIv));
@@ -223,7 +224,7 @@ TEST(AesCbc, PartialAndNonPositiveLengthsTouchOnlyWholeBlocks) {
         std::vector<uint8_t> dec(in.size(), 0xCD);
         iv = hex(kCbcIv);
         aesCbcDecrypt(&ctx, iv.data(), enc.data(), dec.data(), length);
-        EXPECT_EQ(0, std::memcmp(dec.data(), plain.data(), whole));
+        EXPECT_TRUE(std::equal(dec.begin(), dec.begin() + long(whole), plain.begin()));
         for (size_t i = whole; i < dec.size(); ++i) EXPECT_EQ(dec[i], 0xCD);
     }
 }

@@ -11,6 +11,10 @@
 
 using namespace std::string_literals;
 
+// The huge-file case below must see a failed allocation as a null result,
+// also under the address sanitizer.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
 namespace {
 
 // Native functions used by the scripts below.
@@ -330,6 +334,25 @@ TEST(LuaScriptFile, FailuresCloseTheState) {
     }
     LuaScript none;
     EXPECT_FALSE(none.loadFile(dir.write("fine.lua", "return 1")));
+}
+
+TEST(LuaScriptFile, SizeThatCannotBeHeldIsRefused) {
+    // A sparse file of 1 TiB: its buffer cannot be allocated, and nothing is read.
+    // Where the kernel promises any amount of memory the read would really run.
+    FILE* mode = std::fopen("/proc/sys/vm/overcommit_memory", "r");
+    int overcommit = 0;
+    if (mode) {
+        if (std::fscanf(mode, "%d", &overcommit) != 1) overcommit = 0;
+        std::fclose(mode);
+    }
+    if (overcommit == 1) GTEST_SKIP() << "memory overcommit is unlimited here";
+    TempDir dir;
+    const std::string path = dir.write("huge.lua", "return 1");
+    if (truncate(path.c_str(), off_t(1) << 40) != 0) GTEST_SKIP() << "no sparse files here";
+    LuaScript s;
+    ASSERT_TRUE(s.create());
+    EXPECT_FALSE(s.loadFile(path));
+    EXPECT_FALSE(s.isCreated());
 }
 
 }  // namespace

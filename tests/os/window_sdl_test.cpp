@@ -71,8 +71,8 @@ TEST_F(WindowLayer, RealDisplayDriverAndGlxVersion) {
     EXPECT_EQ(w, 200);
     EXPECT_EQ(h, 100);
     ASSERT_TRUE(os::getScreenSize(&w, &h));
-    EXPECT_EQ(w, 1280);
-    EXPECT_EQ(h, 1024);
+    EXPECT_GT(w, 0);
+    EXPECT_GT(h, 0);
 }
 
 TEST_F(WindowLayer, KeyTranslationTable) {

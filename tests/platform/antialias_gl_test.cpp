@@ -13,7 +13,11 @@ namespace {
 
 class Antialiasing : public quilltest::GlTest {
 protected:
-    static void SetUpTestSuite() { Screen::setAntialiasing(1, 8); }
+    static void SetUpTestSuite() {
+        Screen::setAntialiasing(1, 8);
+        // Asked for before any window exists: the window still gets the size.
+        Screen::fitWindow(480, 272);
+    }
 };
 
 TEST_F(Antialiasing, EightRequestedGivesAFourSampleContext) {

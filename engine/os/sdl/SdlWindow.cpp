@@ -14,6 +14,7 @@
 #include "engine/os/Keys.h"
 #include "engine/os/Window.h"
 #include "engine/os/sdl/KeyMap.h"
+#include "engine/os/sdl/SdlWindowInternal.h"
 
 namespace os {
 
@@ -38,6 +39,7 @@ bool g_driverChosen = false;
 bool g_videoUp = false;
 std::vector<Window*> g_windows;
 std::deque<Message> g_queue;
+SdlEventHook g_hooks[8] = {};
 
 Window* findById(uint32_t id) {
     for (Window* w : g_windows) {
@@ -204,6 +206,9 @@ void translateWheel(const SDL_MouseWheelEvent& e) {
 
 // The one place where SDL events become engine messages.
 void translate(const SDL_Event& e) {
+    for (SdlEventHook h : g_hooks) {
+        if (h && h(e)) return;
+    }
     switch (e.type) {
         case SDL_QUIT:
             for (Window* w : g_windows) queue(w, MSG_QUIT, 0, 0);
@@ -241,6 +246,30 @@ void pump() {
 }  // namespace
 
 intptr_t defWindowProc(Window*, uint32_t, uintptr_t, intptr_t) { return 0; }
+
+SDL_Window* sdlWindowOf(const Window* window) { return isReal(window) ? window->sdl : nullptr; }
+
+Window* windowOfSdlId(uint32_t windowId) { return windowId ? findById(windowId) : nullptr; }
+
+bool addSdlEventHook(SdlEventHook hook) {
+    if (!hook) return false;
+    for (SdlEventHook& h : g_hooks) {
+        if (h == hook) return true;
+    }
+    for (SdlEventHook& h : g_hooks) {
+        if (!h) {
+            h = hook;
+            return true;
+        }
+    }
+    return false;
+}
+
+void removeSdlEventHook(SdlEventHook hook) {
+    for (SdlEventHook& h : g_hooks) {
+        if (h == hook) h = nullptr;
+    }
+}
 
 void setVideoDriver(const char* name) {
     g_driverChosen = name && *name;

@@ -353,4 +353,43 @@ TEST_F(ResourceTest, NamesMatchWholeAndCaseSensitive) {
     EXPECT_EQ(names, std::vector<std::string>{"solo"});
 }
 
+// Read system calls of this process so far, from the kernel's I/O counters.
+long readCalls() {
+    const std::string io = readFile("/proc/self/io");
+    const size_t at = io.find("syscr: ");
+    return at == std::string::npos ? -1 : std::stol(io.substr(at + 7));
+}
+
+// Reading an entry costs one stdio read whatever the archive holds: at most
+// two read calls (stdio may split a large read into a direct part and a
+// buffered tail), none for the index.
+TEST_F(ResourceTest, ReadingAnEntryIsOneRead) {
+    if (readCalls() < 0) GTEST_SKIP() << "no per-process I/O counters here";
+    writeFile(dir / "small", "tiny");
+    writeFile(dir / "large", patternBytes(1000003, 8));
+    for (size_t others : {size_t(0), size_t(5000)}) {
+        SCOPED_TRACE(others);
+        writeFile(archive, "");
+        ResourceWriter w;
+        ASSERT_TRUE(w.open(archive));
+        for (size_t i = 0; i < others; ++i) ASSERT_TRUE(w.add("o" + std::to_string(i), dir / "small"));
+        ASSERT_TRUE(w.add("small", dir / "small"));
+        ASSERT_TRUE(w.add("large", dir / "large"));
+        ASSERT_TRUE(w.writeQuiet());
+        ResourceReader r;
+        ASSERT_TRUE(r.open(archive));
+        std::string out;
+        const long start = readCalls();
+        const long own = readCalls() - start;  // what reading the counters costs
+        for (const char* name : {"small", "large", "small"}) {
+            const long before = readCalls();
+            ASSERT_TRUE(r.read(name, &out));
+            const long calls = readCalls() - before - own;
+            EXPECT_GE(calls, 1) << name;
+            EXPECT_LE(calls, 2) << name;
+        }
+        EXPECT_EQ(out, "tiny");
+    }
+}
+
 }  // namespace

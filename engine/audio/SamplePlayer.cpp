@@ -42,9 +42,13 @@ namespace {
 constexpr uint32_t kHeaderBytes = 44;
 
 SampleSlot g_slots[SAMPLE_SLOT_COUNT];
-// The event object lives as long as the process, so a completion callback
-// that races with shutdown never signals a destroyed event.
-SampleWakeEvent g_eventObject;
+// The event object lives as long as the process (never destroyed), so a
+// completion callback racing with shutdown, or a refill thread still waiting
+// at exit, never meets a destroyed event.
+SampleWakeEvent& eventObject() {
+    static SampleWakeEvent* e = new SampleWakeEvent;
+    return *e;
+}
 std::atomic<SampleWakeEvent*> g_event{nullptr};
 std::atomic<std::thread*> g_thread{nullptr};
 std::atomic<uint8_t> g_initialised{0};
@@ -136,8 +140,8 @@ void SamplePlayer::init() {
             s.needsRefill.store(0);
         }
     }
-    g_eventObject.clear();
-    g_event.store(&g_eventObject);
+    eventObject().clear();
+    g_event.store(&eventObject());
     std::thread* t = nullptr;
     try {
         t = new std::thread(refillThread, nullptr);

@@ -103,6 +103,9 @@ void Sound::play() {
         MODULE* m = musicModule.load();
         if (m == nullptr) return;
         Player_Start(m);
+        // A module that played to its end and was stopped starts again from
+        // its beginning instead of being stopped at once by the music thread.
+        if (!Player_Active()) Player_SetPosition(0);
         Player_SetVolume(musicVolumeScale(musicVolume.load()));
     }
 }

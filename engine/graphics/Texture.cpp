@@ -3,9 +3,11 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
+#include "engine/graphics/Image.h"
 #include "engine/os/Window.h"
 
 TextureFilter Texture::defaultFilter = 0;
@@ -33,6 +35,57 @@ void Texture::free() {
     }
 }
 
+bool Texture::fromImage(Image* image) {
+    free();
+    if (!image) return false;
+    const int srcW = image->getWidth();
+    const int srcH = image->getHeight();
+    uint8_t* src = reinterpret_cast<uint8_t*>(image->detach());
+    if (!src || srcW <= 0 || srcH <= 0) {
+        delete[] reinterpret_cast<unsigned*>(src);
+        return false;
+    }
+    const uint32_t w = textureSize(static_cast<uint32_t>(srcW));
+    const uint32_t h = textureSize(static_cast<uint32_t>(srcH));
+    if (w == static_cast<uint32_t>(srcW) && h == static_cast<uint32_t>(srcH)) {
+        pixels = src;
+        width = w;
+        height = h;
+        return true;
+    }
+    // At most 8192 x 8192 x 4 bytes: fits every size_t of a 64-bit build
+    // and 32-bit ones alike (256 MiB).
+    const size_t dstRow = static_cast<size_t>(w) * 4;
+    uint8_t* dst = new (std::nothrow) uint8_t[dstRow * h]();
+    if (!dst) {
+        delete[] reinterpret_cast<unsigned*>(src);
+        return false;
+    }
+    const size_t srcRow = static_cast<size_t>(srcW) * 4;
+    const size_t copyRow = static_cast<size_t>(std::min<uint32_t>(static_cast<uint32_t>(srcW), w)) * 4;
+    const uint32_t rows = std::min<uint32_t>(static_cast<uint32_t>(srcH), h);
+    for (uint32_t r = 0; r < rows; ++r) std::memcpy(dst + r * dstRow, src + r * srcRow, copyRow);
+    delete[] reinterpret_cast<unsigned*>(src);
+    pixels = dst;
+    width = w;
+    height = h;
+    return true;
+}
+
+bool Texture::loadFile(const char* path, int32_t type) {
+    if (!path || type < IMAGE_TYPE_PNG || type > IMAGE_TYPE_TGA) return false;
+    Image image;
+    if (!image.loadFile(path, type)) return false;
+    return fromImage(&image);
+}
+
+bool Texture::loadMemory(const void* data, uint32_t size, int32_t type) {
+    if (!data || type < IMAGE_TYPE_PNG || type > IMAGE_TYPE_TGA) return false;
+    Image image;
+    if (!image.loadMemory(data, size, type)) return false;
+    return fromImage(&image);
+}
+
 void Texture::setPixels(void* data, uint32_t w, uint32_t h) {
     free();
     if (!data || w == 0 || h == 0) return;
@@ -47,25 +100,26 @@ void Texture::upload(bool use16) {
         return;
     }
     if (uploaded == 1 || !pixels) return;
+    // GL calls need the context: without one the Texture stays loaded and
+    // a later upload on the drawing thread sends it.
+    if (!os::isGLContextCurrent()) return;
     rgba4444 = use16 ? 1 : 0;
     uploaded = 1;
+
+    // The picture's top row goes last in memory, where GL puts t = 1.
     const size_t rowBytes = static_cast<size_t>(width) * 4;
-    uint8_t* scratch = new (std::nothrow) uint8_t[rowBytes];
-    if (scratch) {
-        for (uint32_t i = 0; i < height / 2; ++i) {
-            uint8_t* a = pixels + static_cast<size_t>(i) * rowBytes;
-            uint8_t* b = pixels + static_cast<size_t>(height - 1 - i) * rowBytes;
-            std::memcpy(scratch, a, rowBytes);
-            std::memcpy(a, b, rowBytes);
-            std::memcpy(b, scratch, rowBytes);
-        }
-        delete[] scratch;
+    for (uint32_t i = 0; i < height / 2; ++i) {
+        uint8_t* a = pixels + static_cast<size_t>(i) * rowBytes;
+        uint8_t* b = pixels + static_cast<size_t>(height - 1 - i) * rowBytes;
+        std::swap_ranges(a, a + rowBytes, b);
     }
+
     GLenum type = GL_UNSIGNED_BYTE;
     if (use16) {
         const size_t count = static_cast<size_t>(width) * height;
         uint8_t* packed = new (std::nothrow) uint8_t[count * 2];
         if (packed) {
+            // Little-endian 16-bit words R4 G4 B4 A4 from the high bits down.
             for (size_t i = 0; i < count; ++i) {
                 const uint8_t* p = pixels + i * 4;
                 packed[i * 2] = static_cast<uint8_t>((p[2] & 0xF0) | (p[3] >> 4));
@@ -75,27 +129,26 @@ void Texture::upload(bool use16) {
             pixels = packed;
             type = GL_UNSIGNED_SHORT_4_4_4_4;
         } else {
-            rgba4444 = 0;
+            rgba4444 = 0;  // no room for the packed copy: send 32-bit pixels
         }
     }
-    if (os::isGLContextCurrent()) {
-        GLuint name = 0;
-        glGenTextures(1, &name);
-        id = name;
-        glBindTexture(GL_TEXTURE_2D, name);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        if (filter == 2) {
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-            gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, static_cast<GLint>(width), static_cast<GLint>(height),
-                              GL_RGBA, type, pixels);
-        } else {
-            GLint f = filter == 0 ? GL_NEAREST : GL_LINEAR;
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
-                         GL_RGBA, type, pixels);
-        }
+
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    id = name;
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const GLsizei w = static_cast<GLsizei>(width);
+    const GLsizei h = static_cast<GLsizei>(height);
+    if (filter == 2) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+        gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, w, h, GL_RGBA, type, pixels);
+    } else {
+        const GLint f = filter == 0 ? GL_NEAREST : GL_LINEAR;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, type, pixels);
     }
     delete[] pixels;
     pixels = nullptr;

@@ -20,12 +20,20 @@ public:
     // name is simply dropped).
     void free();
 
+    // Takes the Image's pixels over (the Image is left empty, whatever the
+    // result) and pads them with transparent pixels to power-of-two sizes
+    // from 8 to 8192; a larger picture is cut at the right and bottom.
     bool fromImage(Image* image);
+    // Reads a picture (type 0 PNG, 1 JPEG, 2 TGA) into the Texture; a failed
+    // read leaves the Texture as it was. No GL call beyond deleting the
+    // texture being replaced.
     bool loadFile(const char* path, int32_t type);
     bool loadMemory(const void* data, uint32_t size, int32_t type);
     // Adopts data (an array allocation of width * height RGBA pixels).
     void setPixels(void* data, uint32_t width, uint32_t height);
-    // Sends the pixels to GL once (rows flipped; 16-bit RGBA4444 with use16).
+    // Sends the pixels to GL once (rows flipped; 16-bit RGBA4444 with use16)
+    // and drops the copy. A zero-size Texture is cleared; without pixels, or
+    // without a current GL context, nothing happens.
     void upload(bool use16 = false);
     // Ignored once uploaded.
     void setFilter(TextureFilter filter);

@@ -17,16 +17,22 @@ inline const std::string& path() {
     return p;
 }
 
-// Writes the input to the scratch file; false when that fails.
-inline bool write(const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(path().c_str(), "wb");
-    if (!f) return false;
-    const bool ok = size == 0 || std::fwrite(data, size, 1, f) == 1;
-    return std::fclose(f) == 0 && ok;
-}
+// The input written to the scratch file, removed again when this goes away.
+class Scratch {
+public:
+    Scratch(const uint8_t* data, size_t size) {
+        FILE* f = std::fopen(path().c_str(), "wb");
+        if (!f) return;
+        const bool written = size == 0 || std::fwrite(data, size, 1, f) == 1;
+        ok_ = std::fclose(f) == 0 && written;
+    }
+    ~Scratch() { std::remove(path().c_str()); }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    bool ok() const { return ok_; }
 
-struct Remover {
-    ~Remover() { std::remove(path().c_str()); }
+private:
+    bool ok_ = false;
 };
 
 }  // namespace fuzzfile

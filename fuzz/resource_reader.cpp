@@ -8,8 +8,8 @@
 #include "fuzz/FuzzFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static fuzzfile::Remover remover;
-    if (!fuzzfile::write(data, size)) return 0;
+    const fuzzfile::Scratch scratch(data, size);
+    if (!scratch.ok()) return 0;
     ResourceReader reader;
     if (!reader.open(fuzzfile::path())) return 0;
     std::vector<std::string> names;

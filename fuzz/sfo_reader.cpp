@@ -6,8 +6,8 @@
 #include "fuzz/FuzzFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static fuzzfile::Remover remover;
-    if (!fuzzfile::write(data, size)) return 0;
+    const fuzzfile::Scratch scratch(data, size);
+    if (!scratch.ok()) return 0;
     SfoReader reader;
     if (!reader.load(fuzzfile::path().c_str())) return 0;
     unsigned sum = 0;

@@ -40,11 +40,15 @@ protected:
         while (os::peekMessage(win, &m)) {
         }
     }
-    // Messages of the window after pushing the events.
+    // Input messages of the window after pushing the events (the window
+    // system may still be reporting focus or exposure of the new window).
     std::vector<os::Message> take() {
         std::vector<os::Message> out;
         os::Message m;
-        while (os::peekMessage(win, &m)) out.push_back(m);
+        while (os::peekMessage(win, &m)) {
+            if (m.message >= os::MSG_KEYDOWN && m.message != os::MSG_SYSCOMMAND && m.message != os::MSG_SIZING)
+                out.push_back(m);
+        }
         return out;
     }
     static void pushKey(Uint32 type, SDL_Keycode sym, SDL_Scancode sc, Uint16 mod = 0, Uint8 repeat = 0) {

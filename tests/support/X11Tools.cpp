@@ -133,7 +133,7 @@ bool resizeWindow(uint64_t xid, int width, int height) {
 }
 
 bool focusWindow(uint64_t xid) {
-    std::string cmd = "xdotool windowfocus --sync " + std::to_string(xid) + " >/dev/null 2>&1";
+    std::string cmd = "timeout 10 xdotool windowfocus --sync " + std::to_string(xid) + " >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0;
 }
 

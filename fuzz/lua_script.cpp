@@ -18,8 +18,8 @@
 namespace {
 
 const int64_t kMemoryCap = 32 << 20;
-const int kHookEvery = 1000;
-const int kHookBudget = 200;  // 200,000 VM instructions per run
+const int kHookEvery = 250;
+const int kHookBudget = 800;  // 200,000 VM instructions per run
 
 #if defined(__clang__) && defined(QUILL_FUZZING)
 __attribute__((used, section("__libfuzzer_extra_counters")))
@@ -47,23 +47,97 @@ uint32_t log2Bucket(uint64_t v) {
     return b;
 }
 
-// The kind of an error message: its text after the "[string ...]:line:"
-// prefix, up to the token it quotes ("near 'x'"), so that messages differing
-// only in names or line numbers count as one.
-uint32_t errorKind(lua_State* L) {
+// The name Lua gives a chunk loaded from this text in its messages, in room
+// bytes (80 in compile errors, LUA_IDSIZE at run time): the text after a
+// leading '=', the tail of a file name after '@', else [string "first line"].
+std::string chunkId(const std::string& source, size_t room) {
+    if (!source.empty() && source[0] == '=') return source.substr(1, room - 1);
+    if (!source.empty() && source[0] == '@') {
+        const std::string name = source.substr(1);
+        const size_t keep = room - sizeof(" '...' ");
+        return name.size() > keep ? "..." + name.substr(name.size() - keep) : name;
+    }
+    size_t len = source.find_first_of("\n\r");
+    if (len == std::string::npos) len = source.size();
+    const size_t keep = room - sizeof(" [string \"...\"] ");
+    if (len > keep) len = keep;
+    const bool cut = len < source.size();
+    return "[string \"" + source.substr(0, len) + (cut ? "..." : "") + "\"]";
+}
+
+// The kind of an error message: its text after the "chunk:line:" prefix up
+// to the first quote, so that messages differing only in where they happened
+// or in the names and tokens they quote count as one.
+uint32_t errorKind(lua_State* L, const std::string& source) {
     size_t n = 0;
     const char* m = lua_tolstring(L, -1, &n);
     if (m == nullptr) return 1;
-    const char* end = m + n;
-    const char* p = static_cast<const char*>(std::memchr(m, ']', n));
-    if (p) {
-        p = static_cast<const char*>(std::memchr(p, ':', size_t(end - p)));
-        if (p) p = static_cast<const char*>(std::memchr(p + 1, ':', size_t(end - p - 1)));
+    const std::string msg(m, n);
+    size_t start = 0;
+    for (size_t room : {size_t(80), size_t(LUA_IDSIZE)}) {
+        const std::string id = chunkId(source, room);
+        if (msg.compare(0, id.size(), id) != 0 || id.size() >= msg.size() || msg[id.size()] != ':') continue;
+        size_t i = id.size() + 1;
+        while (i < msg.size() && msg[i] >= '0' && msg[i] <= '9') ++i;
+        if (i < msg.size() && msg[i] == ':') {
+            start = i + 1;
+            break;
+        }
     }
-    const char* start = p ? p + 1 : m;
-    const char* q = start;
-    while (q < end && *q != '\'' && *q != '"') ++q;
-    return hashText(start, size_t(q - start));
+    const size_t end = msg.find_first_of("'\"", start);
+    return hashText(msg.data() + start, (end == std::string::npos ? msg.size() : end) - start);
+}
+
+int collectDump(lua_State*, const void* p, size_t n, void* out) {
+    static_cast<std::string*>(out)->append(static_cast<const char*>(p), n);
+    return 0;
+}
+
+// Pairs of successive opcodes in the main function of the compiled chunk (read
+// from its dump: 12-byte header, source name, two line numbers, four bytes,
+// then the instruction count and the instructions), so that inputs making new
+// code reach the virtual machine's other paths.
+void noteOpcodes(lua_State* L) {
+    std::string dump;
+    if (lua_dump(L, collectDump, &dump) != 0) return;
+    size_t at = 12;
+    uint64_t nameLength = 0;
+    if (dump.size() < at + sizeof(size_t)) return;
+    std::memcpy(&nameLength, dump.data() + at, sizeof(size_t));
+    at += sizeof(size_t);
+    if (nameLength > dump.size() - at) return;
+    at += size_t(nameLength) + 8 + 4;
+    uint32_t count = 0;
+    if (dump.size() < at + 4) return;
+    std::memcpy(&count, dump.data() + at, 4);
+    at += 4;
+    uint32_t previous = 63;
+    for (uint32_t i = 0; i < count && at + 4 <= dump.size(); ++i, at += 4) {
+        uint32_t instruction;
+        std::memcpy(&instruction, dump.data() + at, 4);
+        note(6, previous * 64 + (instruction & 63));
+        previous = instruction & 63;
+    }
+}
+
+// Inputs whose first byte has its high bit set are read as a list of tokens,
+// one per byte, so that mutations reach the code generator and the VM more
+// often than raw text does; all other inputs are used as raw text.
+const char* const kTokens[] = {
+    "local ", "function ", "end ", "return ", "if ", "then ", "else ", "elseif ", "while ", "do ",
+    "for ", "in ", "repeat ", "until ", "break ", "and ", "or ", "not ", "nil ", "true ",
+    "false ", "a", "b", "c", "t", "f", "x", "...", "0", "1",
+    "2", "-1", "0.5", "1e308", "'s'", "\"\\0z\"", "[[long]]", "=", "==", "~=",
+    "<", "<=", ">", "+", "-", "*", "/", "%", "^", "..",
+    "#", "(", ")", "{", "}", "[", "]", ",", ";", ".",
+    ":", "echo(", "mix(", "many(", "next", " ", "\n", "--c\n", "i", "v",
+};
+
+std::string tokenText(const uint8_t* data, size_t size) {
+    std::string text;
+    const size_t count = sizeof kTokens / sizeof kTokens[0];
+    for (size_t i = 1; i < size; ++i) text += kTokens[data[i] % count];
+    return text;
 }
 
 int64_t gUsed = 0;  // net bytes since the allocator was installed
@@ -139,12 +213,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lua_sethook(L, budgetHook, LUA_MASKCOUNT, kHookEvery);
 
     // The text ends at the first zero byte, as for any zero-terminated text.
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    const std::string text = size > 0 && data[0] >= 0x80 ? tokenText(data, size)
+                                                         : std::string(reinterpret_cast<const char*>(data), size);
     if (!script.loadString(text.c_str())) {
-        note(1, lua_gettop(L) > 0 ? errorKind(L) : 0);
+        note(1, lua_gettop(L) > 0 ? errorKind(L, text.c_str()) : 0);
     } else {
+        noteOpcodes(L);
         const bool ok = script.run();
-        note(2, ok ? 0 : errorKind(L));
+        note(2, ok ? 0 : errorKind(L, text.c_str()));
         note(3, log2Bucket(uint64_t(gHookCalls)) * 2 + (ok ? 1 : 0));
         note(4, log2Bucket(uint64_t(gUsed > 0 ? gUsed : 0)));
         const int top = lua_gettop(L);

@@ -111,8 +111,10 @@ AudioBuffer* popHead(AudioDevice* d) {
 }
 
 void completeHead(Mixer& m, AudioDevice* d, uint64_t frame) {
+    // Once its flags say done the buffer belongs to its owner again: read
+    // nothing of it after that.
+    if (m.test) m.completions.push_back({d->serial, d->head, d->head->length, frame});
     AudioBuffer* b = popHead(d);
-    if (m.test) m.completions.push_back({d->serial, b, b->length, frame});
     if (d->callback != nullptr) d->callback(d, AudioMessage::Done, d->instance, b);
 }
 

@@ -4,9 +4,10 @@
 // and push helpers.
 //
 // The Lua library comes from the system, without coverage instrumentation, so
-// the harness reports what it observes (kind of compile or run error, how
-// long a chunk ran, the types it returned) as extra coverage counters: inputs
-// that reach new behaviour inside the library are kept and mutated further.
+// the harness reports what it observes (kind of compile or run error, the
+// opcodes compiled, how long a chunk ran, its memory, the types it returned)
+// as extra coverage counters: inputs that reach new behaviour inside the
+// library are kept and mutated further.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -265,6 +265,8 @@ bool addSdlEventHook(SdlEventHook hook) {
     return false;
 }
 
+void pumpSdlEvents() { pump(); }
+
 void removeSdlEventHook(SdlEventHook hook) {
     for (SdlEventHook& h : g_hooks) {
         if (h == hook) h = nullptr;

@@ -19,4 +19,8 @@ using SdlEventHook = bool (*)(const SDL_Event& event);
 bool addSdlEventHook(SdlEventHook hook);
 void removeSdlEventHook(SdlEventHook hook);
 
+// Moves SDL's pending events into the layer's queue (the hooks seeing each
+// first) without taking a message: for modal loops of other windows.
+void pumpSdlEvents();
+
 }  // namespace os

@@ -177,9 +177,6 @@ void Mesh::draw() {
     float a = material ? material->getAlpha() : 1.0f;
     if (!vertices || vertexCount == 0 || !(a >= 0.05f)) return;
     if (physicsBody) PhysicsLink::follow(physicsBody, &position, &rotation);
-    // A created body moves the mesh: its position (with a motion state) and
-    // its orientation in the renderer's rotation order; both are kept.
-    PhysicsLink::follow(physicsBody, &position, &rotation);
     ORVA_Float3 p = position;
     ORVA_Float3 rot = rotation;
     ORVA_Float3 s = scale;

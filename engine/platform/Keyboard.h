@@ -1,7 +1,11 @@
 #pragma once
-// Keyboard input. The shared state below is written by the window
-// procedure and read and cleared by the polls.
+// Keyboard input by polling, with per-key auto-repeat. The shared state
+// below is written by the window procedure and read and cleared by the
+// polls of every Keyboard object.
 #include <cstdint>
+
+#include "engine/core/Timer.h"
+#include "engine/platform/RepeatState.h"
 
 class Keyboard {
 public:
@@ -14,4 +18,32 @@ public:
 
     // Keys above 255 are ignored; a different down byte sets keyChanged.
     static void setKeyState(uint32_t key, uint8_t down);
+
+    // Timers running, delays and states 0. The first Keyboard of the
+    // process also clears keyDown and keyChanged.
+    Keyboard();
+    ~Keyboard() = default;
+    Keyboard(const Keyboard&) = delete;
+    Keyboard& operator=(const Keyboard&) = delete;
+
+    // 1 when the key fires now under its auto-repeat rule; keys above 255 give 0.
+    uint8_t poll(uint16_t key);
+    // Keys above 255 are ignored.
+    void setDelays(uint16_t key, uint32_t first, uint32_t repeat);
+    void setDelays(uint16_t key, uint32_t delay);
+    void setAllDelays(uint32_t first, uint32_t repeat);
+    void setAllDelays(uint32_t delay);
+    // Restarts every timer, states 0, clears keyDown and keyChanged; the
+    // delays stay.
+    void reset();
+
+    // The engine's own Keyboard, made on first use.
+    static Keyboard* instance();
+    static bool isKeyPressed(uint16_t key);
+    static void setKeyDelays(uint16_t key, uint32_t first, uint32_t repeat);
+
+private:
+    Timer timers[KEY_COUNT];
+    RepeatDelays delays[KEY_COUNT];
+    RepeatState states[KEY_COUNT];
 };

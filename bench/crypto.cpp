@@ -39,21 +39,23 @@ void BM_Md5Update256MiB(benchmark::State& state) {
 }
 BENCHMARK(BM_Md5Update256MiB)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Arguments: key bits, buffer bytes (the cipher tool's speed test uses the
+// same buffer sizes).
 void BM_AesEncryptBlock(benchmark::State& state) {
     const int bits = int(state.range(0));
     uint8_t key[32];
     for (int i = 0; i < 32; ++i) key[i] = uint8_t(i * 13 + 7);
     AesContext ctx;
     aesSetKey(&ctx, key, bits);
-    // Blocks of a 16 KiB buffer, one call each (the same shape as an ECB pass).
-    std::vector<uint8_t> buf(16384, 0x5c);
+    // Blocks of the buffer, one call each (the same shape as an ECB pass).
+    std::vector<uint8_t> buf(size_t(state.range(1)), 0x5c);
     for (auto _ : state) {
         for (size_t at = 0; at < buf.size(); at += 16) aesEncryptBlock(&ctx, &buf[at], &buf[at]);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(buf.size()));
 }
-BENCHMARK(BM_AesEncryptBlock)->Arg(128)->Arg(256);
+BENCHMARK(BM_AesEncryptBlock)->Args({128, 16384})->Args({256, 1024})->Args({256, 16384});
 
 void BM_AesDecryptBlock256(benchmark::State& state) {
     uint8_t key[32] = {1, 2, 3};

@@ -18,7 +18,7 @@ std::atomic<uint32_t> musicVolume{100};
 namespace {
 
 std::atomic<bool> g_initRun{false};
-bool g_initResult = false;
+std::atomic<bool> g_initResult{false};
 // True once the library has started; no module is loaded before that.
 std::atomic<bool> g_libraryReady{false};
 std::atomic<bool> g_musicThreadQuit{false};
@@ -60,7 +60,7 @@ uint8_t sampleVolumeScale(uint32_t percent) {
 }
 
 bool initSound() {
-    if (g_initRun.exchange(true)) return g_initResult;
+    if (g_initRun.exchange(true)) return g_initResult.load();
     bool ok;
     {
         std::lock_guard<std::mutex> g(musicLibraryLock());
@@ -71,7 +71,7 @@ bool initSound() {
         g_libraryReady.store(ok);
     }
     SamplePlayer::init();
-    g_initResult = ok;
+    g_initResult.store(ok);
     return ok;
 }
 

@@ -19,7 +19,7 @@ for t in "${targets[@]}"; do
   [[ -d $corpus ]] && cp -r "$corpus/." "$work/"
   echo "== fuzz $t for ${secs}s"
   set +e
-  "$root/build-fuzz/fuzz_$t" -max_total_time="$secs" -rss_limit_mb=2048 -print_final_stats=1 "$work" >"$work.log" 2>&1
+  "$root/build-fuzz/fuzz/fuzz_$t" -max_total_time="$secs" -rss_limit_mb=2048 -print_final_stats=1 "$work" >"$work.log" 2>&1
   rc=$?
   set -e
   grep -E 'stat::number_of_executed_units' "$work.log" || true

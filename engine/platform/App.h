@@ -4,6 +4,7 @@
 // window procedure, the renderer and the game share (quit and inactive
 // flags, main window, title, arguments, frame rate, worker threads).
 #include <cstdint>
+#include <string>
 
 #include "engine/os/WindowMessage.h"
 
@@ -73,6 +74,22 @@ public:
     // Slot 0 to 15 of a new worker thread running fn, or -1 for a null
     // function, a full pool or a thread that cannot start.
     static int32_t startWorker(AppWorkerFunc fn);
+
+    // Modal boxes owned by the main window (engine/platform/AppDialogs.cpp).
+    // Each releases every held key and button. A null caption or text shows
+    // nothing (askQuestion: false).
+    static void informUser(const char* caption, const char* text);
+    static void informUser(const std::string& caption, const std::string& text);
+    // Yes/no box: true for Yes. With question 0 an information box, false.
+    static bool askQuestion(const char* caption, const char* text, uint8_t question);
+    static bool askQuestion(const std::string& caption, const std::string& text, uint8_t question);
+    // One-line text prompt: the confirmed text (at most maximum bytes, at
+    // most 4095), or "" after Cancel, for maximum 0 and when it cannot be
+    // shown. Empty labels become "Valider" and "Annuler".
+    static std::string promptText(uint32_t maximum, std::string defaultText, std::string caption,
+                                  std::string confirmLabel, std::string cancelLabel);
+    static std::string promptText(uint32_t maximum, std::string defaultText, std::string caption);
+    static std::string promptText(uint32_t maximum, std::string defaultText);
 
     App(const App&) = delete;
     App& operator=(const App&) = delete;

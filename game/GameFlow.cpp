@@ -1,43 +1,118 @@
-// Placeholder flow until the game proper lands: clears to a slowly
-// changing colour and draws one lit triangle.
 #include "game/GameFlow.h"
 
-#include "engine/graphics/Mesh.h"
+#include <string>
+
+#include "engine/platform/App.h"
 #include "engine/platform/Camera.h"
 #include "engine/platform/Light.h"
+#include "game/GameWorld.h"
+#include "game/Random.h"
+#include "game/SplashShow.h"
+
+Texture wallTexture;
+Texture blocksTexture;
+Texture backgroundTexture;
+Texture background1Texture;
+Texture background2Texture;
+Texture slideTextures[4];
+std::vector<Texture*> slides;
+Timer frameTimer;
 
 namespace {
 
-Camera g_camera;
-Mesh g_triangle;
-int g_frame = 0;
+uint32_t g_state = kFlowLoading;
+FrameClock g_frameClock;
+uint32_t g_lastStep = 0;
+uint8_t g_loaderFirstCall = 1;
+
+constexpr int32_t kJpeg = 1;
+constexpr int32_t kPng = 0;
+
+void loadWithFallback(Texture& texture, const char* name, int32_t type) {
+    if (texture.loadFile(name, type)) return;
+    const std::string other = std::string("../demoData/") + name;
+    texture.loadFile(other.c_str(), type);
+}
 
 }  // namespace
 
+uint32_t gameFlowState() { return g_state; }
+uint32_t lastFrameStep() { return g_lastStep; }
+
 int32_t onInit() {
+    GameWorld& world = gameWorld();
     Light::setLightingEnabled(1);
-    Light* l = Light::get(1);
-    l->setAmbient(ORVA_Float3{1, 1, 1});
-    l->setDiffuse(ORVA_Float3{1, 1, 1});
-    l->setPosition(ORVA_Float3{0, 0, 10});
-    l->setEnabled(1);
-    g_camera.setEye(ORVA_Float3{0, 0, -3});
-    Camera::setCurrent(&g_camera);
-    MeshVertex v[3] = {
-        {0, 0, 0, 0, 1, -1, -1, 0},
-        {1, 0, 0, 0, 1, 1, -1, 0},
-        {0.5f, 1, 0, 0, 1, 0, 1, 0},
-    };
-    g_triangle.copyVertices(v, 3);
-    g_frame = 0;
+    Light* light = Light::get(1);
+    light->setAmbient(ORVA_Float3{1, 1, 1});
+    light->setDiffuse(ORVA_Float3{1, 1, 1});
+    light->setPosition(ORVA_Float3{0, 0, 10});
+    light->setEnabled(1);
+    Texture::setDefaultFilter(1);
+    world.loadWorld();
+    Camera::setCurrent(world.camera());
+    frameTimer.restart();
+    g_frameClock.start(frameTimer.getElapsedUs());
+    g_state = kFlowLoading;
     return 0;
 }
 
 int32_t onFrame() {
-    ++g_frame;
-    g_triangle.setRotation(ORVA_Float3{0, 0, static_cast<float>(g_frame % 360)});
-    g_triangle.draw();
+    GameWorld& world = gameWorld();
+    randomUpTo(100);
+    world.actionOrClear(7, 1);
+    const uint32_t dt = g_frameClock.step(frameTimer.getElapsedUs());
+    g_lastStep = dt;
+    switch (g_state) {
+        case kFlowLoading:
+            loadAssets(0);
+            SplashShow::configure(500, 2000, 1000, 250);
+            g_state = kFlowSplash;
+            break;
+        case kFlowSplash:
+            if (SplashShow::step(&slides, dt, 0) == 0) g_state = kFlowIntro;
+            break;
+        case kFlowIntro:
+            BackgroundLayers::step(dt);
+            if (!world.introSpin(dt, &wallTexture)) g_state = kFlowPlay;
+            break;
+        default:
+            playStep(dt);
+            break;
+    }
     return 0;
 }
 
 void onShutdown() {}
+
+bool loadAssets(int32_t) {
+    GameWorld& world = gameWorld();
+    loadWithFallback(wallTexture, "wall.jpg", kJpeg);
+    loadWithFallback(blocksTexture, "blocks.png", kPng);
+    const char* slideNames[4] = {"a.jpg", "b.jpg", "c.jpg", "d.jpg"};
+    for (int i = 0; i < 4; ++i) slideTextures[i].loadFile(slideNames[i], kJpeg);
+    for (Texture& t : slideTextures) slides.push_back(&t);
+    loadWithFallback(backgroundTexture, "background.jpg", kJpeg);
+    loadWithFallback(background1Texture, "background_1.png", kPng);
+    loadWithFallback(background2Texture, "background_2.png", kPng);
+    BackgroundLayers::setPair(&backgroundTexture, &background1Texture);
+    world.setLoadResult(1);
+    return false;
+}
+
+void playStep(uint32_t dt) {
+    GameWorld& world = gameWorld();
+    world.updatePlay(dt);
+    BackgroundLayers::step(dt);
+    world.drawTower(&wallTexture);
+    world.drawBoard(&blocksTexture);
+}
+
+bool threadedLoadStep(uint32_t dt) {
+    GameWorld& world = gameWorld();
+    if (g_loaderFirstCall == 1) {
+        if (!world.startLoader(loadAssets)) App::requestQuit();
+        g_loaderFirstCall = 0;
+        return true;
+    }
+    return world.loadingStep(dt) == 0;
+}

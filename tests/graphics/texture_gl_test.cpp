@@ -93,6 +93,11 @@ TEST_F(TextureGl, SixteenBitUploadKeepsTheHighNibbles) {
     EXPECT_EQ(back[1], 0x33);
     EXPECT_EQ(back[2], 0x55);
     EXPECT_EQ(back[3], 0x77);
+    // Read as 16-bit words, the pixel is the little-endian pair 0x57, 0x13.
+    uint8_t packed[8 * 8 * 2] = {};
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, packed);
+    EXPECT_EQ(packed[0], 0x57);
+    EXPECT_EQ(packed[1], 0x13);
 
     Texture full;
     full.setPixels(new uint8_t[8 * 8 * 4](), 8, 8);

@@ -1,5 +1,6 @@
 #include "game/GameFlow.h"
 
+#include <cstdio>
 #include <string>
 
 #include "engine/platform/App.h"
@@ -17,6 +18,7 @@ Texture background2Texture;
 Texture slideTextures[4];
 std::vector<Texture*> slides;
 Timer frameTimer;
+DialogBox dialogBox;
 
 namespace {
 
@@ -24,6 +26,7 @@ uint32_t g_state = kFlowLoading;
 FrameClock g_frameClock;
 uint32_t g_lastStep = 0;
 uint8_t g_loaderFirstCall = 1;
+uint8_t g_dialogFinished = 0;
 
 constexpr int32_t kJpeg = 1;
 constexpr int32_t kPng = 0;
@@ -105,6 +108,23 @@ void playStep(uint32_t dt) {
     BackgroundLayers::step(dt);
     world.drawTower(&wallTexture);
     world.drawBoard(&blocksTexture);
+}
+
+bool dialogStep(uint32_t dt) {
+    if (gameWorld().action(kActionDialogNext)) {
+        if (g_dialogFinished == 1) {
+            dialogBox.rewind();
+            std::puts("Rewind dialog !");
+            dialogBox.step(dt);
+            return false;
+        }
+        dialogBox.advance(dt, 1);
+        std::puts("Next dialog !");
+        return true;
+    }
+    const bool running = dialogBox.step(dt);
+    g_dialogFinished = running ? 0 : 1;
+    return running;
 }
 
 bool threadedLoadStep(uint32_t dt) {

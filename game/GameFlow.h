@@ -7,6 +7,7 @@
 
 #include "engine/core/Timer.h"
 #include "engine/graphics/Texture.h"
+#include "game/DialogBox.h"
 #include "game/FrameClock.h"
 
 extern Texture wallTexture;
@@ -17,6 +18,7 @@ extern Texture background2Texture;
 extern Texture slideTextures[4];
 extern std::vector<Texture*> slides;
 extern Timer frameTimer;
+extern DialogBox dialogBox;
 
 enum GameFlowState : uint32_t { kFlowLoading = 0, kFlowSplash = 1, kFlowIntro = 2, kFlowPlay = 3 };
 
@@ -29,6 +31,9 @@ void onShutdown();
 // reports load result 1. Always false (a worker body that has finished).
 bool loadAssets(int32_t slot);
 void playStep(uint32_t dt);
+// Drives dialogBox with the dialog-next action; true while the dialog runs.
+// Once it has ended, the action starts it again from the first page.
+bool dialogStep(uint32_t dt);
 // Runs loadAssets on a worker behind the caption; true while loading.
 bool threadedLoadStep(uint32_t dt);
 

@@ -111,7 +111,7 @@ void playStep(uint32_t dt) {
 }
 
 bool dialogStep(uint32_t dt) {
-    if (gameWorld().action(kActionDialogNext)) {
+    if (gameWorld().action(GameAction::kDialogNext)) {
         if (g_dialogFinished == 1) {
             dialogBox.rewind();
             std::puts("Rewind dialog !");

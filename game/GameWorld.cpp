@@ -11,7 +11,7 @@
 namespace {
 
 // Virtual-key codes of the 26 actions.
-const int8_t kKeyTable[kActionCount] = {
+const int8_t kKeyTable[GameAction::kCount] = {
     38, 40, 37, 39, 65, 90, 13,  // 0-6: menu keys nothing reads
     38, 40, 37, 39,              // 7-10: drops and moves
     96, 17,                      // 11-12: tower turns (keypad 0, Ctrl)
@@ -139,28 +139,28 @@ bool GameWorld::rotateTower(uint8_t next) {
 }
 
 void GameWorld::updatePlay(uint32_t elapsed) {
-    if (action(kActionNextFace)) {
+    if (action(GameAction::kNextFace)) {
         rotateTower(1);
-    } else if (action(kActionPreviousFace)) {
+    } else if (action(GameAction::kPreviousFace)) {
         rotateTower(0);
     }
     for (int i = 0; i < 4; ++i) {
         boards[i].update(elapsed);
         if (i != face - 1) continue;
         BlockBoard& b = boards[i];
-        if (action(kActionHardDrop)) {
+        if (action(GameAction::kHardDrop)) {
             b.setDrop(1);
-        } else if (action(kActionSoftDrop)) {
+        } else if (action(GameAction::kSoftDrop)) {
             b.setDrop(0);
         }
-        if (action(kActionLeft)) {
+        if (action(GameAction::kLeft)) {
             b.setMove(1);
-        } else if (action(kActionRight)) {
+        } else if (action(GameAction::kRight)) {
             b.setMove(0);
         }
-        if (action(kActionRotatePlus)) {
+        if (action(GameAction::kRotatePlus)) {
             b.setRotate(1);
-        } else if (action(kActionRotateMinus)) {
+        } else if (action(GameAction::kRotateMinus)) {
             b.setRotate(0);
         }
     }
@@ -255,7 +255,7 @@ uint8_t GameWorld::isActionActive(uint32_t a, uint8_t clear, uint8_t joy) {
         std::memset(cacheKnown, 0, sizeof cacheKnown);
         return 0;
     }
-    if (a >= kActionCount) return 0;
+    if (a >= GameAction::kCount) return 0;
     if (cacheKnown[a]) return cacheValue[a];
     // A code above 127 is sign-extended past the 256 keys: never pressed.
     const uint16_t key = static_cast<uint16_t>(static_cast<int16_t>(keyMap[a]));

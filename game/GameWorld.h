@@ -22,18 +22,20 @@
 #include "game/Caption3D.h"
 #include "game/Random.h"
 
-// The 26 input actions; only those the play step reads are named.
-enum GameAction : uint8_t {
-    kActionHardDrop = 7,
-    kActionSoftDrop = 8,
-    kActionLeft = 9,
-    kActionRight = 10,
-    kActionNextFace = 11,
-    kActionPreviousFace = 12,
-    kActionRotatePlus = 13,
-    kActionRotateMinus = 14,
-    kActionDialogNext = 18,
-    kActionCount = 26,
+// The 26 input actions; only those the play step and the dialog read are named.
+struct GameAction {
+    enum : uint32_t {
+        kHardDrop = 7,
+        kSoftDrop = 8,
+        kLeft = 9,
+        kRight = 10,
+        kNextFace = 11,
+        kPreviousFace = 12,
+        kRotatePlus = 13,
+        kRotateMinus = 14,
+        kDialogNext = 18,
+        kCount = 26,
+    };
 };
 
 class GameWorld {
@@ -86,10 +88,10 @@ public:
     Caption3D& getCaption() { return caption; }
     Keyboard& getKeyboard() { return keyboard; }
     Joystick& getJoystick() { return joystick; }
-    int8_t keyCode(uint32_t a) const { return a < kActionCount ? keyMap[a] : 0; }
-    int8_t padCode(uint32_t a) const { return a < kActionCount ? padMap[a] : 0; }
+    int8_t keyCode(uint32_t a) const { return a < GameAction::kCount ? keyMap[a] : 0; }
+    int8_t padCode(uint32_t a) const { return a < GameAction::kCount ? padMap[a] : 0; }
     void setPadCode(uint32_t a, int8_t code) {
-        if (a < kActionCount) padMap[a] = code;
+        if (a < GameAction::kCount) padMap[a] = code;
     }
 
 private:
@@ -109,14 +111,14 @@ private:
     std::map<std::string, Texture*> textures;
     Joystick joystick;
     Keyboard keyboard;
-    int8_t keyMap[kActionCount];
-    int8_t padMap[kActionCount];
+    int8_t keyMap[GameAction::kCount];
+    int8_t padMap[GameAction::kCount];
     std::atomic<uint8_t> loading{0};
     std::atomic<uint8_t> captionPending{1};
     std::atomic<uint16_t> loadResult{0};
     // The frame's action cache: known flag and answer per action.
-    uint8_t cacheKnown[kActionCount];
-    uint8_t cacheValue[kActionCount];
+    uint8_t cacheKnown[GameAction::kCount];
+    uint8_t cacheValue[GameAction::kCount];
 };
 
 // The singleton, built on first use and destroyed at exit.

@@ -203,7 +203,7 @@ TEST_F(WorldTest, HeldUpRepeatsAfter500ThenEvery50) {
     for (const auto& s : steps) {
         clock.advanceMs(s.advance);
         w.actionOrClear(7, 1);
-        EXPECT_EQ(w.action(kActionHardDrop), s.active) << s.advance;
+        EXPECT_EQ(w.action(GameAction::kHardDrop), s.active) << s.advance;
     }
 }
 

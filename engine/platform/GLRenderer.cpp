@@ -234,6 +234,10 @@ void GLRenderer::setShadeModel(uint8_t smooth) { glShadeModel(smooth == 1 ? GL_S
 void GLRenderer::setMaterial(const Material* material) {
     static const Material defaults;
     const Material& m = material ? *material : defaults;
+    // Colour tracking is switched off while the material colours are sent and
+    // on again before the colour: some drivers skip re-tracking a colour that
+    // did not change, which would leave the sent ambient and diffuse in force.
+    glDisable(GL_COLOR_MATERIAL);
     auto send = [](GLenum what, const ORVA_Float3& c) {
         GLfloat v[4] = {c.x, c.y, c.z, 1.0f};
         glMaterialfv(GL_FRONT_AND_BACK, what, v);

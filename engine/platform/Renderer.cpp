@@ -17,6 +17,9 @@ Renderer* g_current = nullptr;
 Renderer::~Renderer() {
     initialised = 0;
     if (g_current == this) g_current = nullptr;
+    // Meshes remember the renderer of their first draw; never leave them a
+    // dangling one.
+    if (Mesh::getDrawRenderer() == this) Mesh::setDrawRenderer(nullptr);
 }
 
 void Renderer::setFovy(float fovy) { s_fovy = fovy; }

@@ -266,6 +266,18 @@ TEST_F(MeshTest, DrawHandsEverythingToTheFirstRendererInOrder) {
     EXPECT_EQ(first.calls[1].material, nullptr);
 }
 
+TEST_F(MeshTest, ADestroyedRendererIsForgotten) {
+    {
+        RecordingRenderer gone;
+        Renderer::setCurrent(&gone);
+        Mesh m;
+        m.draw();
+        EXPECT_EQ(Mesh::getDrawRenderer(), &gone);
+    }
+    EXPECT_EQ(Mesh::getDrawRenderer(), nullptr);
+    EXPECT_EQ(Renderer::getCurrent(), nullptr);
+}
+
 TEST_F(MeshTest, NearlyTransparentMaterialsHideTheMesh) {
     RecordingRenderer rec;
     Mesh::setDrawRenderer(&rec);

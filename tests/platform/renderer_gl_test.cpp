@@ -397,6 +397,35 @@ TEST_F(RendererGl, MeshDrawReachesThePixelsAndNullVerticesDrawNothing) {
     Camera::setCurrent(nullptr);
 }
 
+// With colour tracking the material's colour becomes its ambient and
+// diffuse colour, also when the colour equals the current one.
+TEST_F(RendererGl, LitMaterialColourIsTrackedEvenWhenUnchanged) {
+    Camera cam;
+    cam.setEye(ORVA_Float3{0, 0, -2});
+    Camera::setCurrent(&cam);
+    Light::setLightingEnabled(1);
+    Light& l = *Light::get(1);
+    l.setAmbient(ORVA_Float3{0, 0, 0});
+    l.setDiffuse(ORVA_Float3{0.5f, 0.5f, 0.5f});
+    l.setPosition(ORVA_Float3{0, 0, 10});
+    l.setDirectional(1);
+    l.setEnabled(1);
+    MeshVertex tri[3] = {{0, 0, 0, 0, 1, -1, -1, 0}, {0, 0, 0, 0, 1, 1, -1, 0}, {0, 0, 0, 0, 1, 0, 1, 0}};
+    Material grey, white;
+    grey.setColour(ORVA_Float3{0.5f, 0.5f, 0.5f});
+    for (const Material* m : {static_cast<const Material*>(&white), static_cast<const Material*>(&grey),
+                              static_cast<const Material*>(&white)}) {
+        r()->beginFrame();
+        r()->drawMesh(tri, 3, m, nullptr, nullptr, nullptr, nullptr, 1);
+        // Light 0.5 plus the scene ambient 0.2, both times the colour.
+        int want = m == &white ? 178 : 89;
+        EXPECT_NEAR(quilltest::readPixel(240, 136)[0], want, 3);
+    }
+    l.setEnabled(0);
+    Light::setLightingEnabled(0);
+    Camera::setCurrent(nullptr);
+}
+
 TEST_F(RendererGl, SizingKeepsTheMinimumWindowSize) {
     const int32_t mw = static_cast<int32_t>(Screen::getMinWindowWidth());
     const int32_t mh = static_cast<int32_t>(Screen::getMinWindowHeight());

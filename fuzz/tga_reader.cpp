@@ -1,21 +1,6 @@
 // Feeds arbitrary bytes to the TGA memory reader.
-#include <cstddef>
-#include <cstdint>
-
-#include "engine/graphics/Image.h"
+#include "fuzz/ImageReaderFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > 0xFFFFFFFFu) return 0;
-    Image image;
-    const bool ok = image.loadMemory(data, unsigned(size), IMAGE_TYPE_TGA);
-    // A successful read holds the whole picture; a failed one is empty.
-    if (ok != (image.getPixels() != nullptr)) __builtin_trap();
-    if (!ok && (image.getWidth() != 0 || image.getHeight() != 0)) __builtin_trap();
-    if (ok) {
-        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(image.getPixels());
-        volatile unsigned sum = 0;
-        const size_t count = size_t(image.getWidth()) * size_t(image.getHeight()) * 4u;
-        for (size_t i = 0; i < count; i += 61) sum = sum + bytes[i];
-    }
-    return 0;
+    return fuzzImageReader(data, size, IMAGE_TYPE_TGA);
 }

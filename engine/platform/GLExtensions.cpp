@@ -26,6 +26,17 @@ bool hasGlExtension(const char* name) {
     return extensionListHas(gl, name);
 }
 
+os::GLFormat multisampleGLFormat(int samples) {
+    os::GLFormat f;
+    f.colorBits = 24;
+    f.alphaBits = 8;
+    f.depthBits = 16;
+    f.stencilBits = 0;
+    f.doubleBuffer = true;
+    f.samples = samples;
+    return f;
+}
+
 uint16_t findMultisampleFormat(os::Window* window, uint16_t samples, int32_t* format) {
     (void)window;
     if (!format) return 0;
@@ -39,14 +50,7 @@ uint16_t findMultisampleFormat(os::Window* window, uint16_t samples, int32_t* fo
     }
     if (samples == 0) return 0;
     for (int n = samples; n >= 2; n -= 2) {
-        os::GLFormat f;
-        f.colorBits = 24;
-        f.alphaBits = 8;
-        f.depthBits = 16;
-        f.stencilBits = 0;
-        f.doubleBuffer = true;
-        f.samples = n;
-        if (os::probeGLFormat(f)) {
+        if (os::probeGLFormat(multisampleGLFormat(n))) {
             *format = n;
             return static_cast<uint16_t>(n);
         }

@@ -2,9 +2,7 @@
 // Extension names and the multisample pixel-format search.
 #include <cstdint>
 
-namespace os {
-struct Window;
-}
+#include "engine/os/Window.h"
 
 // Whole-word match of name in a blank-separated list; false for a null
 // list or an empty name.
@@ -17,3 +15,6 @@ bool hasGlExtension(const char* name);
 // 0) when there is none. Under GLX it needs "GLX_ARB_multisample" and
 // GLX 1.3 for pixel formats.
 uint16_t findMultisampleFormat(os::Window* window, uint16_t samples, int32_t* format);
+// The multisampled window format asked for with the given sample count:
+// 24 colour bits, 8 alpha, 16 depth, no stencil, double-buffered.
+os::GLFormat multisampleGLFormat(int samples);

@@ -28,17 +28,6 @@ os::GLFormat basicFormat() {
     return f;
 }
 
-os::GLFormat multisampleFormat(int samples) {
-    os::GLFormat f;
-    f.colorBits = 24;
-    f.alphaBits = 8;
-    f.depthBits = 16;
-    f.stencilBits = 0;
-    f.doubleBuffer = true;
-    f.samples = samples;
-    return f;
-}
-
 // Takes down the window and context of a pass (or of a failed init).
 void dismantle() {
     os::Window* w = App::getHwnd();
@@ -98,7 +87,7 @@ bool GLRenderer::init() {
         d.resizable = true;
         d.hidden = true;
         d.opengl = true;
-        d.format = chosen == 0 ? basicFormat() : multisampleFormat(chosen);
+        d.format = chosen == 0 ? basicFormat() : multisampleGLFormat(chosen);
         d.proc = windowProc;
         os::Window* w = os::createWindow(d);
         if (!w) return fail();

@@ -64,7 +64,7 @@ public:
                0,
                0,
                0};
-        if (sprites.count(mesh)) {
+        if (allSprites || sprites.count(mesh)) {
             const Sprite* s = static_cast<const Sprite*>(mesh);
             d.left = s->getLeft();
             d.top = s->getTop();
@@ -78,6 +78,7 @@ public:
 
     std::vector<Draw> draws;
     std::set<const Mesh*> sprites;
+    bool allSprites = false;  // every mesh drawn is a Sprite
 };
 
 }  // namespace screentest

@@ -274,6 +274,48 @@ TEST_F(Dialog, DepthOrderAndPlacementOfThePictures) {
     EXPECT_EQ(rec.draws[0].texture, &g_other);
 }
 
+TEST_F(Dialog, SegmentsRunOnAndALineBreakGoesBackToTheLeftEdge) {
+    const char* face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    TrueTypeFont real;
+    if (!real.openFile(face)) GTEST_SKIP() << "DejaVu Sans is not installed";
+    screentest::Recorder rec;  // no GL: the text texture keeps its pixels
+    std::string script = "x|10|face|box|abcWWW<font color=\"#C00000\">MM<br>iivwxyz";
+    ASSERT_TRUE(box.parseScript(script, &real, "arrow", "Mira"));
+    ASSERT_TRUE(box.step(16));
+    const Texture& t = box.getTextTexture();
+    ASSERT_EQ(t.getWidth(), 1024u);
+    ASSERT_EQ(t.getHeight(), 512u);
+    ASSERT_NE(t.getPixels(), nullptr);
+    EXPECT_EQ(real.getSize(), 20);  // twice the page size, left so
+    // Inked columns of a band of rows, with the colour of the first one.
+    auto band = [&](int y0, int y1, int* first, int* last, bool* redFirst) {
+        *first = -1;
+        *last = -1;
+        for (int x = 0; x < 1024; ++x)
+            for (int y = y0; y < y1; ++y) {
+                const uint8_t* p = t.getPixels() + (size_t(y) * 1024 + x) * 4;
+                if (p[3] < 128) continue;
+                if (*first < 0) {
+                    *first = x;
+                    *redFirst = p[0] > 100;
+                }
+                *last = x;
+            }
+    };
+    int f1, l1, f2, l2;
+    bool red1 = false, red2 = false;
+    band(0, 25, &f1, &l1, &red1);
+    band(25, 50, &f2, &l2, &red2);
+    ASSERT_GE(f1, 0);
+    ASSERT_GE(f2, 0);
+    EXPECT_LT(f1, 4);
+    EXPECT_FALSE(red1);  // "WWW" in black, then "MM" in red on the same line
+    EXPECT_GT(l1, 60);
+    EXPECT_LT(f2, 4);    // "ii" starts the second line at the left edge
+    EXPECT_TRUE(red2);   // still in the red run
+    EXPECT_LT(l2, 20);
+}
+
 // The flow's dialog step: one frame is the cache clear and the step.
 class DialogStep : public ::testing::Test {
 protected:

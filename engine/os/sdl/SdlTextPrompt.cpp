@@ -83,6 +83,10 @@ public:
             if (isRegularFile(f) && (font = TTF_OpenFont(f, FONT_PIXELS)) != nullptr) break;
         }
         if (!font) return false;
+        // Draw straight into the window's own framebuffer: an accelerated one
+        // would recreate the window with a GL renderer of its own and leave
+        // that context current in place of the caller's.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         window = SDL_CreateWindow(caption ? caption : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, CLIENT_W,
                                   CLIENT_H, SDL_WINDOW_HIDDEN);
         if (!window) return false;
@@ -323,7 +327,7 @@ private:
             int a = textWidth(selStart());
             int b = textWidth(selEnd());
             SDL_Rect sel = {x0 + a, EDIT.y + 3, b - a, EDIT.h - 6};
-            SDL_FillRect(s, &sel, rgb(s, focus == FOCUS_EDIT ? 0x0078D7 : 0xCCCCCC));
+            SDL_FillRect(s, &sel, rgb(s, focus == FOCUS_EDIT ? 0x3399FF : 0xCCCCCC));
             blitText(s, text.substr(selStart(), selEnd() - selStart()), x0 + a, y0,
                      focus == FOCUS_EDIT ? SDL_Color{255, 255, 255, 255} : SDL_Color{0, 0, 0, 255});
         }

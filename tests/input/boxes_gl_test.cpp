@@ -177,6 +177,28 @@ TEST_F(Boxes, PromptShowsTypedUtf8TextIgnoresEscapeAndCloseAndKeepsMainWindowEve
     EXPECT_EQ(Mouse::getWheel(), 3);
 }
 
+TEST_F(Boxes, PromptLineKeepsItsByteLimitInWholeCharacters) {
+    ASSERT_TRUE(bindKeysyms({XK_eacute, XK_odiaeresis}));
+    struct Case {
+        uint32_t maximum;
+        std::string defaultText;
+        std::string typed;  // after End: appended to the default text
+        std::string result;
+    } cases[] = {
+        {5000, std::string(4095, 'x'), "yz", std::string(4095, 'x')},  // full at 4095
+        {4, "a", "\xC3\xA9\xC3\xA9", "a\xC3\xA9"},                       // no room for half a character
+    };
+    for (const Case& c : cases) {
+        whenShown("Limite", [&c](uint64_t xid) {
+            xdotool(xid, "key End");
+            xdotool(xid, "type --delay 30 '" + c.typed + "'");
+            xdotool(xid, "key Return");
+        });
+        EXPECT_EQ(App::promptText(c.maximum, c.defaultText, "Limite"), c.result) << c.maximum;
+        user.join();
+    }
+}
+
 TEST_F(Boxes, PromptCancelButtonGivesEmptyText) {
     whenShown("Annulation", [](uint64_t xid) {
         xdotool(xid, "type --delay 30 'xyz'");

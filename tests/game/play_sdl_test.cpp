@@ -123,12 +123,16 @@ protected:
         if (pid <= 0) return;
         if (xid) quilltest::sendDeleteWindow(xid);
         int status = 0;
-        for (int i = 0; i < 500 && waitpid(pid, &status, WNOHANG) == 0; ++i) sleepMs(10);
-        if (waitpid(pid, &status, WNOHANG) == 0) {
+        pid_t r = 0;
+        for (int i = 0; i < 500 && (r = waitpid(pid, &status, WNOHANG)) == 0; ++i) sleepMs(10);
+        if (r != pid) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             ADD_FAILURE() << "the game did not end on a close request";
+            return;
         }
+        // A clean exit, the global textures freed after the GL context went.
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
     Frame grab() {
         Frame f;

@@ -165,6 +165,7 @@ TEST_F(PlayTest, SlidesFlyInAndPlayWithTheKeys) {
     for (int i = 0; i < 4; ++i) slides[i] = slideThumb(kRun + "/" + names[i] + ".jpg");
     std::vector<int> order;
     std::vector<double> when;
+    int introShots = 0;
     Frame f;
     while (seconds() < 40) {
         f = grab();
@@ -186,6 +187,10 @@ TEST_F(PlayTest, SlidesFlyInAndPlayWithTheKeys) {
             save(f, std::string("1_slide_") + names[best]);
         }
         if (order.size() == 4 && findGrid(f).ok) break;
+        // The last slide's fade-out and the tower's fly-in, frame by frame.
+        if (order.size() == 4 && bestD >= 12 && introShots < 25) {
+            save(f, "1_intro_" + std::to_string(10 + introShots++));
+        }
         sleepMs(100);
     }
     ASSERT_EQ(order, (std::vector<int>{0, 1, 2, 3})) << "slides seen in this order";

@@ -5,8 +5,12 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
+#include "engine/data/ResourceWriter.h"
 #include "engine/platform/Keyboard.h"
 #include "game/GameWorld.h"
 #include "tests/game/GameTestSupport.h"
@@ -308,6 +312,47 @@ TEST(RandomTest, UpToDrawsModuloAndSkipsZero) {
         EXPECT_GE(r, 0);
         EXPECT_LE(r, 6);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ResourceTextTest, ReadsOneEntryOrLeavesItEmpty) {
+    char tmpl[] = "/tmp/quill_restext_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    const std::string archive = dir + "/pack.bin", entry = dir + "/script.txt";
+    FILE* f = std::fopen(archive.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("head", f);
+    std::fclose(f);
+    f = std::fopen(entry.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("Page one|x|y|z|w", f);
+    std::fclose(f);
+    {
+        ResourceWriter w;
+        ASSERT_TRUE(w.open(archive));
+        ASSERT_TRUE(w.add("script.txt", entry));
+        ASSERT_TRUE(w.writeQuiet());
+    }
+    std::string out = "old";
+    readResourceText(archive, "script.txt", &out);
+    EXPECT_EQ(out, "Page one|x|y|z|w");
+    out = "old";
+    readResourceText(archive, "other.txt", &out);
+    EXPECT_EQ(out, "");
+    out = "old";
+    readResourceText(dir + "/missing.bin", "script.txt", &out);
+    EXPECT_EQ(out, "");
+    out = "old";
+    readResourceText("", "script.txt", &out);  // nothing at all
+    EXPECT_EQ(out, "old");
+    readResourceText(archive, "", &out);
+    EXPECT_EQ(out, "old");
+    readResourceText(archive, "script.txt", nullptr);
+    std::system(("rm -rf " + dir).c_str());
 }
 
 }  // namespace

@@ -223,9 +223,9 @@ void GLRenderer::setShadeModel(uint8_t smooth) { glShadeModel(smooth == 1 ? GL_S
 void GLRenderer::setMaterial(const Material* material) {
     static const Material defaults;
     const Material& m = material ? *material : defaults;
-    // Colour tracking is switched off while the material colours are sent and
-    // on again before the colour: some drivers skip re-tracking a colour that
-    // did not change, which would leave the sent ambient and diffuse in force.
+    // Colour tracking makes the colour the ambient and diffuse colour. Some
+    // drivers only track a colour that changed, so those two are also given
+    // the colour directly while tracking is off; the result is the same.
     glDisable(GL_COLOR_MATERIAL);
     auto send = [](GLenum what, const ORVA_Float3& c) {
         GLfloat v[4] = {c.x, c.y, c.z, 1.0f};
@@ -236,8 +236,10 @@ void GLRenderer::setMaterial(const Material* material) {
     send(GL_SPECULAR, m.getSpecular());
     send(GL_EMISSION, m.getEmission());
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 128.0f - 128.0f * m.getShininess());
-    glEnable(GL_COLOR_MATERIAL);
     ORVA_Float3 c = m.getColour();
+    const GLfloat tracked[4] = {c.x, c.y, c.z, m.getAlpha()};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, tracked);
+    glEnable(GL_COLOR_MATERIAL);
     glColor4f(c.x, c.y, c.z, m.getAlpha());
     const Texture* t = m.getTexture();
     if (t && t->getId() != 0) {

@@ -1,7 +1,8 @@
 // Frame rate of the game against a bare SDL2 + OpenGL program drawing the
 // same textured triangles, side by side in one run under the same display.
 // Each side runs in a child process of its own (one window and context
-// each, nothing shared), alternately, five times; the medians are reported
+// each, nothing shared), alternately and taking turns at going first,
+// five times; the medians are reported
 // as game_fps and bare_fps, and ratio is the median of the rounds' ratios
 // (a round's two sides run seconds apart, so load from elsewhere on the
 // machine touches both alike).
@@ -303,13 +304,21 @@ void BM_GameAgainstBareGL(benchmark::State& state) {
     }
     for (auto _ : state) {
         for (int round = 0; round < 5; ++round) {
+            // The first round learns the game's sample count; later rounds
+            // take turns at going first, so that a drift of the machine's
+            // load does not favour one side.
             Result g, b;
+            const bool bareFirst = round % 2 == 1;
+            if (bareFirst && !runSide(false, samples, &b)) {
+                state.SkipWithError("the bare side gave no result");
+                return;
+            }
             if (!runSide(true, 0, &g)) {
                 state.SkipWithError("the game side gave no result (no display?)");
                 return;
             }
             samples = g.samples;
-            if (!runSide(false, samples, &b)) {
+            if (!bareFirst && !runSide(false, samples, &b)) {
                 state.SkipWithError("the bare side gave no result");
                 return;
             }

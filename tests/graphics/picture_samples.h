@@ -74,7 +74,7 @@ inline bool writePng(PngWriter& w, const PngSpec& s, Bytes& out) {
 }
 }  // namespace detail
 
-// PNG file bytes for the spec; empty on failure. Rows of 16-bit pictures hold
+// PNG file bytes for the described sample; empty on failure. Rows of 16-bit pictures hold
 // each sample low byte first.
 inline Bytes makePng(const PngSpec& s) {
     Bytes out;
@@ -97,7 +97,7 @@ struct JpegSpec {
     Bytes samples;  // width x height x components
 };
 
-// JPEG file bytes for the spec (libjpeg's own memory destination).
+// JPEG file bytes for the described sample (libjpeg's own memory destination).
 inline Bytes makeJpeg(const JpegSpec& s) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;

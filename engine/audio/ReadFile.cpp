@@ -1,8 +1,9 @@
 #include "engine/audio/ReadFile.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <new>
+
+#include "engine/os/Path.h"
 
 namespace {
 
@@ -15,14 +16,10 @@ struct FileCloser {
 bool readWholeFile(const char* path, uint64_t maxSize, std::unique_ptr<uint8_t[]>* bytes,
                    uint64_t* size) {
     if (path == nullptr || path[0] == '\0' || bytes == nullptr || size == nullptr) return false;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(std::filesystem::path(path), ec) || ec) return false;
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path, "rb"));
+    std::unique_ptr<std::FILE, FileCloser> f(os::openRegularFile(path, "rb"));
     if (!f) return false;
-    if (std::fseek(f.get(), 0, SEEK_END) != 0) return false;
-    long end = std::ftell(f.get());
+    const int64_t end = os::fileSize(f.get());
     if (end <= 0 || static_cast<uint64_t>(end) > maxSize) return false;
-    if (std::fseek(f.get(), 0, SEEK_SET) != 0) return false;
     const uint64_t length = static_cast<uint64_t>(end);
     std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[length]);
     if (!buf) return false;

@@ -10,6 +10,7 @@
 #include "engine/graphics/Image.h"
 #include "engine/graphics/ImageCodec.h"
 #include "engine/graphics/ImageFile.h"
+#include "engine/os/Path.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ bool Image::loadJpeg(const char* source, unsigned size, bool fromFile) {
     if (!st) return false;
     bool ok = true;
     if (fromFile) {
-        st->file = openRegularFile(source);
+        st->file = os::openRegularFile(source, "rb");
         ok = st->file != nullptr;
     }
     if (ok) ok = decodeJpeg(*st, *this, source, size);

@@ -8,6 +8,7 @@
 #include "engine/graphics/Image.h"
 #include "engine/graphics/ImageCodec.h"
 #include "engine/graphics/ImageFile.h"
+#include "engine/os/Path.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ bool Image::loadPng(const char* source, unsigned size, bool fromFile) {
     free();
     PngReadState st;
     if (fromFile) {
-        st.file = openRegularFile(source);
+        st.file = os::openRegularFile(source, "rb");
         if (!st.file) return false;
     } else {
         if (size < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(source), 0, 8) != 0) return false;

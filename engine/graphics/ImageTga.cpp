@@ -5,6 +5,7 @@
 
 #include "engine/graphics/Image.h"
 #include "engine/graphics/ImageFile.h"
+#include "engine/os/Path.h"
 
 namespace {
 
@@ -33,9 +34,9 @@ bool Image::loadTga(const char* source, unsigned size, bool fromFile) {
     uint64_t available = 0;  // pixel data bytes after the header
     TgaInput input{nullptr, nullptr};
     if (fromFile) {
-        input.file = openRegularFile(source);
+        input.file = os::openRegularFile(source, "rb");
         if (!input.file) return false;
-        const int64_t fileSize = openFileSize(input.file);
+        const int64_t fileSize = os::fileSize(input.file);
         if (fileSize < int64_t(TGA_HEADER_SIZE) || std::fread(header, 1, TGA_HEADER_SIZE, input.file) != TGA_HEADER_SIZE) {
             std::fclose(input.file);
             return false;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/graphics/ImageFile.h"
+#include "engine/os/Path.h"
 #include "engine/graphics/Mesh.h"
 
 float readFixed7(const unsigned char* p) {
@@ -110,9 +111,9 @@ bool Mesh::loadModel(const unsigned char* data, uint32_t size) {
 bool Mesh::loadModelFile(const char* path) {
     clear();
     if (!path) return false;
-    FILE* f = openRegularFile(path);
+    FILE* f = os::openRegularFile(path, "rb");
     if (!f) return false;
-    const int64_t size = openFileSize(f);
+    const int64_t size = os::fileSize(f);
     // A model is addressed with 32-bit sizes: larger files cannot be one.
     if (size <= 0 || size > int64_t(0xFFFFFFFFu)) {
         std::fclose(f);

@@ -11,6 +11,7 @@
 #include "engine/graphics/BitmapFont.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/ImageFile.h"
+#include "engine/os/Path.h"
 
 namespace {
 
@@ -96,9 +97,9 @@ bool TrueTypeFont::open(std::string& source, bool fromMemory) {
         }
         std::memcpy(data, source.data(), dataSize);
     } else {
-        FILE* file = openRegularFile(source.c_str());
+        FILE* file = os::openRegularFile(source.c_str(), "rb");
         if (!file) return false;
-        const int64_t size = openFileSize(file);
+        const int64_t size = os::fileSize(file);
         if (size < 0 || size >= int64_t(MAX_FONT_BYTES)) {
             std::fclose(file);
             return false;

@@ -1,10 +1,8 @@
 #include "engine/script/LuaScript.h"
 
 #include <cstdio>
-#include <memory>
-#include <new>
 
-#include "engine/os/Path.h"
+#include "engine/data/FileUtils.h"
 
 namespace {
 
@@ -15,10 +13,6 @@ bool isBinaryChunk(const char* text) { return text[0] == LUA_SIGNATURE[0]; }
 bool validIndex(lua_State* state, uint32_t index) {
     return index != 0 && index <= uint32_t(LuaScript::argCount(state));
 }
-
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
 
 }  // namespace
 
@@ -55,22 +49,11 @@ bool LuaScript::loadString(const char* text) {
 bool LuaScript::loadFile(const std::string& path) {
     if (state_ == nullptr) return false;
     loaded_ = 0;
-    bool ok = false;
-    std::unique_ptr<FILE, FileCloser> file(os::openRegularFile(path.c_str(), "rb"));
-    if (file) {
-        const int64_t size = os::fileSize(file.get());
-        // One byte more for the terminating zero; refuse what cannot be held.
-        if (size > 0 && uint64_t(size) < uint64_t(SIZE_MAX)) {
-            const size_t n = size_t(size);
-            std::unique_ptr<char[]> buf(new (std::nothrow) char[n + 1]);
-            if (buf && std::fread(buf.get(), 1, n, file.get()) == n) {
-                buf[n] = '\0';
-                if (buf[0] != '\0' && !isBinaryChunk(buf.get()) && luaL_loadstring(state_, buf.get()) == 0)
-                    loaded_ = 1;
-                ok = loaded_ == 1;
-            }
-        }
-    }
+    std::string text;  // regular files only; empty ones are refused
+    if (fileToString(path, &text) && text[0] != '\0' && !isBinaryChunk(text.c_str()) &&
+        luaL_loadstring(state_, text.c_str()) == 0)
+        loaded_ = 1;
+    const bool ok = loaded_ == 1;
     if (!ok) close();
     return ok;
 }

@@ -4,8 +4,8 @@
 
 #include "engine/os/Dialogs.h"
 #include "engine/os/Window.h"
-#include "engine/os/sdl/SdlTextPrompt.h"
-#include "engine/os/sdl/SdlWindowInternal.h"
+#include "engine/os/sdl/TextPrompt.h"
+#include "engine/os/sdl/WindowInternal.h"
 
 namespace os {
 

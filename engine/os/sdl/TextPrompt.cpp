@@ -11,8 +11,8 @@
 #include <string>
 
 #include "engine/os/Window.h"
-#include "engine/os/sdl/SdlTextPrompt.h"
-#include "engine/os/sdl/SdlWindowInternal.h"
+#include "engine/os/sdl/TextPrompt.h"
+#include "engine/os/sdl/WindowInternal.h"
 
 namespace os {
 

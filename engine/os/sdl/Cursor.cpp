@@ -3,7 +3,7 @@
 
 #include "engine/os/Cursor.h"
 #include "engine/os/Window.h"
-#include "engine/os/sdl/SdlWindowInternal.h"
+#include "engine/os/sdl/WindowInternal.h"
 
 namespace os {
 

@@ -1,7 +1,12 @@
-// SDL2 backend of the window layer (engine/os/Window.h): video start-up,
-// the window system's GL queries, windows, and the translation of SDL events
-// into the engine's window messages. GL contexts and the format probe are in
-// GLContext.cpp.
+// SDL2 backend of the window layer (engine/os/Window.h, WindowMessage.h):
+// video start-up, the window system's GL queries, windows, and the one
+// translation of SDL events into the engine's window messages. GL contexts
+// and the format probe are in GLContext.cpp.
+// Lacks: a window icon (Linux executables carry none); the horizontal wheel;
+// a window frame without a window manager (0 by 0); glWindowSystemVersion
+// and nativeWindowId outside X11.
+// Depends on: SDL2 video and SDL_syswm (Xlib types under x11); the key table
+// of KeyMap.cpp.
 #include <SDL.h>
 #include <SDL_syswm.h>
 

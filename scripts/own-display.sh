@@ -1,9 +1,24 @@
 #!/usr/bin/env bash
-# Runs a command under a private virtual X display of its own, whatever
-# DISPLAY says: tests that open windows, move the keyboard focus or type keys
-# then never see each other's windows, and every one gets the same GL (Mesa's
-# llvmpipe, multisample formats with 4 samples only).
+# The one starter of the virtual X display (Xvfb: 1280x1024x24, GLX, Mesa's
+# llvmpipe with multisample formats of 4 samples only).
+#   own-display.sh CMD...             CMD under a private display of its own,
+#                                     whatever DISPLAY says: tests that open
+#                                     windows, move the keyboard focus or type
+#                                     keys then never see each other's windows
+#   own-display.sh --if-unset CMD...  CMD on the current display when DISPLAY
+#                                     is set, else on a display started for it
+#                                     (the test command's whole run)
+# The display ends with CMD, whose exit status is returned; 125 when Xvfb
+# does not start.
 set -uo pipefail
+private=1
+if [[ "${1:-}" == --if-unset ]]; then
+  shift
+  private=0
+  if [[ -n "${DISPLAY:-}" ]]; then
+    exec "$@"
+  fi
+fi
 numfile=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1280x1024x24 +extension GLX -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
 xpid=$!
@@ -21,7 +36,9 @@ if [[ -z $n ]]; then
   exit 125
 fi
 export DISPLAY=":$n"
-unset WAYLAND_DISPLAY
+if ((private)); then
+  unset WAYLAND_DISPLAY
+fi
 "$@"
 rc=$?
 kill "$xpid" 2>/dev/null

@@ -5,4 +5,4 @@ dir=$1; shift
 root=$(cd "$(dirname "$0")/.." && pwd)
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 cd "$root/$dir"
-exec "$root/scripts/with-display.sh" ctest --output-on-failure -j "$(nproc)" "$@"
+exec "$root/scripts/own-display.sh" --if-unset ctest --output-on-failure -j "$(nproc)" "$@"

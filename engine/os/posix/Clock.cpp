@@ -1,3 +1,7 @@
+// POSIX backend of engine/os/Clock.h: the monotonic counter and tick count,
+// sleeps, and the manual clock for tests.
+// Lacks: nothing on Linux.
+// Depends on: clock_gettime(CLOCK_MONOTONIC) and nanosleep.
 #include "engine/os/Clock.h"
 
 #include <time.h>

@@ -1,3 +1,7 @@
+// POSIX backend of engine/os/Socket.h: IPv4 TCP sockets.
+// Lacks: IPv6.
+// Depends on: BSD sockets, poll, getaddrinfo, MSG_NOSIGNAL (Linux) against
+// SIGPIPE; the manual clock of engine/os/Clock.h for waits under it.
 #include "engine/os/Socket.h"
 
 #include <arpa/inet.h>

@@ -1,3 +1,6 @@
+// POSIX backend of engine/os/Thread.h: detached threads.
+// Lacks: nothing on Linux.
+// Depends on: pthreads.
 #include "engine/os/Thread.h"
 
 #include <pthread.h>

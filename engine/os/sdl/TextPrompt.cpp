@@ -1,7 +1,12 @@
-// The text prompt: a small modal window of our own with an edit line and
-// two buttons, drawn into the window's surface with DejaVu Sans through
-// SDL_ttf. Its events are taken through the window layer's hook; every
-// other window's events stay in the layer's queue for later.
+// The text prompt of engine/os/Dialogs.h: a small modal window of our own
+// with an edit line and two buttons, drawn into the window's surface with
+// DejaVu Sans through SDL_ttf. Its events are taken through the window
+// layer's hook; every other window's events stay in the layer's queue for
+// later.
+// Lacks: a prompt when DejaVu Sans is at none of its standard paths
+// (TEXTPROMPT_FAILED then).
+// Depends on: SDL2 video, SDL_ttf, POSIX stat for the font files; the event
+// hook and pump of the window layer (WindowInternal.h).
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <sys/stat.h>
@@ -11,8 +16,8 @@
 #include <string>
 
 #include "engine/os/Window.h"
-#include "engine/os/sdl/SdlTextPrompt.h"
-#include "engine/os/sdl/SdlWindowInternal.h"
+#include "engine/os/sdl/TextPrompt.h"
+#include "engine/os/sdl/WindowInternal.h"
 
 namespace os {
 

@@ -1,9 +1,13 @@
-// SDL2 backend of the cursor functions.
+// SDL2 backend of the cursor functions (engine/os/Cursor.h).
+// Lacks: under the virtual display, pointer moves that XTEST tools make by
+// warping are not seen by getCursorPos (real motion and setCursorPos are).
+// Depends on: SDL2 video (started by the window layer) and the SDL window
+// of a layer window (WindowInternal.h).
 #include <SDL.h>
 
 #include "engine/os/Cursor.h"
 #include "engine/os/Window.h"
-#include "engine/os/sdl/SdlWindowInternal.h"
+#include "engine/os/sdl/WindowInternal.h"
 
 namespace os {
 

@@ -1,6 +1,8 @@
-// Virtual wave-output devices mixed into one output: format conversion
-// (8/16-bit PCM, any channel count and rate), per-channel volume, buffer
-// completion, and the deterministic test device.
+// Virtual wave-output devices mixed into one output (engine/os/AudioOutput.h):
+// format conversion (8/16-bit PCM, any channel count and rate), per-channel
+// volume, buffer completion, and the deterministic test device
+// (engine/os/AudioTestDevice.h). Shared by every backend: no host API here;
+// the real device is the backend's, through engine/os/AudioBackend.h.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>

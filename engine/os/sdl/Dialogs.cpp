@@ -1,11 +1,14 @@
-// SDL2 backend of the message boxes, and the switch to the scripted
-// answerer for both kinds of modal box.
+// SDL2 backend of the message boxes (engine/os/Dialogs.h), and the switch to
+// the scripted answerer for both kinds of modal box.
+// Lacks: a question icon (both kinds show the information icon).
+// Depends on: SDL2's message box; the text prompt of TextPrompt.cpp;
+// utf8Prefix of DialogText.cpp.
 #include <SDL.h>
 
 #include "engine/os/Dialogs.h"
 #include "engine/os/Window.h"
-#include "engine/os/sdl/SdlTextPrompt.h"
-#include "engine/os/sdl/SdlWindowInternal.h"
+#include "engine/os/sdl/TextPrompt.h"
+#include "engine/os/sdl/WindowInternal.h"
 
 namespace os {
 

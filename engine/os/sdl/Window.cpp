@@ -1,12 +1,18 @@
-// SDL2 backend of the window layer: windows with GL contexts, and the
-// translation of SDL events into the engine's window messages.
+// SDL2 backend of the window layer (engine/os/Window.h, WindowMessage.h):
+// video start-up, the window system's GL queries, windows, and the one
+// translation of SDL events into the engine's window messages. GL contexts
+// and the format probe are in GLContext.cpp.
+// Lacks: a window icon (Linux executables carry none); the horizontal wheel;
+// a window frame without a window manager (0 by 0); glWindowSystemVersion
+// and nativeWindowId outside X11.
+// Depends on: SDL2 video and SDL_syswm (Xlib types under x11); the key table
+// of KeyMap.cpp.
 #include <SDL.h>
 #include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <new>
 #include <string>
 #include <vector>
@@ -14,43 +20,25 @@
 #include "engine/os/Keys.h"
 #include "engine/os/Window.h"
 #include "engine/os/sdl/KeyMap.h"
-#include "engine/os/sdl/SdlWindowInternal.h"
+#include "engine/os/sdl/WindowInternal.h"
+#include "engine/os/sdl/WindowState.h"
 
 namespace os {
 
-struct Window {
-    SDL_Window* sdl = nullptr;
-    uint32_t id = 0;
-    WindowProc proc = nullptr;
-    // Client size the layer last set or reported; a size event that differs
-    // from it comes from the user dragging the frame.
-    int32_t knownWidth = 0;
-    int32_t knownHeight = 0;
-};
-
-struct GLContext {
-    SDL_GLContext sdl = nullptr;
-};
-
-namespace {
-
-std::string g_driverChoice;
-bool g_driverChosen = false;
-bool g_videoUp = false;
-std::vector<Window*> g_windows;
-std::deque<Message> g_queue;
-SdlEventHook g_hooks[8] = {};
+WindowLayerState g_state;
 
 Window* findById(uint32_t id) {
-    for (Window* w : g_windows) {
+    for (Window* w : g_state.windows) {
         if (w->id == id) return w;
     }
     return nullptr;
 }
 
 bool isReal(const Window* w) {
-    return w && std::find(g_windows.begin(), g_windows.end(), w) != g_windows.end();
+    return w && std::find(g_state.windows.begin(), g_state.windows.end(), w) != g_state.windows.end();
 }
+
+namespace {
 
 void queue(Window* w, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
     Message m{};
@@ -58,29 +46,7 @@ void queue(Window* w, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
     m.message = msg;
     m.wParam = wParam;
     m.lParam = lParam;
-    g_queue.push_back(m);
-}
-
-void applyFormat(const GLFormat& f) {
-    SDL_GL_ResetAttributes();
-    int r = 3, g = 3, b = 2;
-    if (f.colorBits >= 24) {
-        r = g = b = 8;
-    } else if (f.colorBits >= 16) {
-        r = 5;
-        g = 6;
-        b = 5;
-    }
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, r);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, g);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, b);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, f.alphaBits);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, f.depthBits);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, f.stencilBits);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, f.doubleBuffer ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, f.samples > 0 ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, f.samples > 0 ? f.samples : 0);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    g_state.queue.push_back(m);
 }
 
 bool tryDriver(const char* name) {
@@ -100,7 +66,7 @@ Window* anyWindow() {
     if (SDL_Window* cur = SDL_GL_GetCurrentWindow()) {
         if (Window* w = findById(SDL_GetWindowID(cur))) return w;
     }
-    return g_windows.empty() ? nullptr : g_windows.front();
+    return g_state.windows.empty() ? nullptr : g_state.windows.front();
 }
 
 // Target of an event carrying a window id; keyboard and mouse events made
@@ -108,7 +74,7 @@ Window* anyWindow() {
 Window* eventWindow(uint32_t id) {
     if (id != 0) return findById(id);
     if (Window* f = focusedWindow()) return f;
-    return g_windows.empty() ? nullptr : g_windows.front();
+    return g_state.windows.empty() ? nullptr : g_state.windows.front();
 }
 
 intptr_t packSize(int32_t w, int32_t h) {
@@ -141,7 +107,7 @@ void translateWindowEvent(const SDL_WindowEvent& e) {
                 m.message = MSG_SIZING;
                 m.wParam = SIZE_EDGE_BOTTOMRIGHT;
                 m.rect = r;
-                g_queue.push_back(m);
+                g_state.queue.push_back(m);
             }
             queue(w, MSG_SIZE, 0, packSize(e.data1, e.data2));
             break;
@@ -206,12 +172,12 @@ void translateWheel(const SDL_MouseWheelEvent& e) {
 
 // The one place where SDL events become engine messages.
 void translate(const SDL_Event& e) {
-    for (SdlEventHook h : g_hooks) {
+    for (SdlEventHook h : g_state.hooks) {
         if (h && h(e)) return;
     }
     switch (e.type) {
         case SDL_QUIT:
-            for (Window* w : g_windows) queue(w, MSG_QUIT, 0, 0);
+            for (Window* w : g_state.windows) queue(w, MSG_QUIT, 0, 0);
             break;
         case SDL_WINDOWEVENT:
             translateWindowEvent(e.window);
@@ -233,7 +199,7 @@ void translate(const SDL_Event& e) {
 }
 
 void pump() {
-    if (!g_videoUp) return;
+    if (!g_state.videoUp) return;
     SDL_PumpEvents();
     SDL_Event ev[32];
     for (;;) {
@@ -253,10 +219,10 @@ Window* windowOfSdlId(uint32_t windowId) { return windowId ? findById(windowId) 
 
 bool addSdlEventHook(SdlEventHook hook) {
     if (!hook) return false;
-    for (SdlEventHook& h : g_hooks) {
+    for (SdlEventHook& h : g_state.hooks) {
         if (h == hook) return true;
     }
-    for (SdlEventHook& h : g_hooks) {
+    for (SdlEventHook& h : g_state.hooks) {
         if (!h) {
             h = hook;
             return true;
@@ -268,25 +234,25 @@ bool addSdlEventHook(SdlEventHook hook) {
 void pumpSdlEvents() { pump(); }
 
 void removeSdlEventHook(SdlEventHook hook) {
-    for (SdlEventHook& h : g_hooks) {
+    for (SdlEventHook& h : g_state.hooks) {
         if (h == hook) h = nullptr;
     }
 }
 
 void setVideoDriver(const char* name) {
-    g_driverChosen = name && *name;
-    g_driverChoice = g_driverChosen ? name : "";
+    g_state.driverChosen = name && *name;
+    g_state.driverChoice = g_state.driverChosen ? name : "";
 }
 
 bool initVideo() {
-    if (g_videoUp) return true;
+    if (g_state.videoUp) return true;
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     std::vector<std::string> candidates;
     const char* env = std::getenv("SDL_VIDEODRIVER");
-    if (g_driverChosen) {
-        candidates.push_back(g_driverChoice);
+    if (g_state.driverChosen) {
+        candidates.push_back(g_state.driverChoice);
     } else if (env && *env) {
         candidates.push_back(env);
     } else {
@@ -297,16 +263,16 @@ bool initVideo() {
     }
     for (const std::string& c : candidates) {
         if (tryDriver(c.c_str())) {
-            g_videoUp = true;
+            g_state.videoUp = true;
             return true;
         }
     }
     return false;
 }
 
-bool isVideoInitialised() { return g_videoUp; }
+bool isVideoInitialised() { return g_state.videoUp; }
 
-const char* videoDriverName() { return g_videoUp ? SDL_GetCurrentVideoDriver() : nullptr; }
+const char* videoDriverName() { return g_state.videoUp ? SDL_GetCurrentVideoDriver() : nullptr; }
 
 const char* glWindowSystem() {
     const char* d = videoDriverName();
@@ -385,17 +351,17 @@ Window* createWindow(const WindowDesc& desc) {
     w->id = SDL_GetWindowID(s);
     w->proc = desc.proc;
     SDL_GetWindowSize(s, &w->knownWidth, &w->knownHeight);
-    g_windows.push_back(w);
+    g_state.windows.push_back(w);
     return w;
 }
 
 void destroyWindow(Window* window) {
     if (!isReal(window)) return;
     if (window->proc) window->proc(window, MSG_DESTROY, 0, 0);
-    g_queue.erase(std::remove_if(g_queue.begin(), g_queue.end(),
+    g_state.queue.erase(std::remove_if(g_state.queue.begin(), g_state.queue.end(),
                                  [window](const Message& m) { return m.window == window; }),
-                  g_queue.end());
-    g_windows.erase(std::find(g_windows.begin(), g_windows.end(), window));
+                  g_state.queue.end());
+    g_state.windows.erase(std::find(g_state.windows.begin(), g_state.windows.end(), window));
     SDL_Window* s = window->sdl;
     delete window;
     // Events SDL still holds for it name an id that is never reused, and
@@ -405,7 +371,7 @@ void destroyWindow(Window* window) {
 
 bool isWindow(const Window* window) { return isReal(window); }
 
-int windowCount() { return static_cast<int>(g_windows.size()); }
+int windowCount() { return static_cast<int>(g_state.windows.size()); }
 
 void showWindow(Window* window) {
     if (isReal(window)) SDL_ShowWindow(window->sdl);
@@ -486,7 +452,7 @@ void setMinimumSize(Window* window, int32_t outerWidth, int32_t outerHeight) {
 
 bool getScreenSize(int32_t* width, int32_t* height) {
     SDL_Rect r{0, 0, 0, 0};
-    bool ok = g_videoUp && SDL_GetDisplayBounds(0, &r) == 0;
+    bool ok = g_state.videoUp && SDL_GetDisplayBounds(0, &r) == 0;
     if (width) *width = ok ? r.w : 0;
     if (height) *height = ok ? r.h : 0;
     return ok;
@@ -503,93 +469,17 @@ uint64_t nativeWindowId(const Window* window) {
 }
 
 Window* focusedWindow() {
-    if (!g_videoUp) return nullptr;
+    if (!g_state.videoUp) return nullptr;
     SDL_Window* f = SDL_GetKeyboardFocus();
     return f ? findById(SDL_GetWindowID(f)) : nullptr;
 }
 
-GLContext* createGLContext(Window* window) {
-    if (!isReal(window)) return nullptr;
-    SDL_GLContext c = SDL_GL_CreateContext(window->sdl);
-    if (!c) return nullptr;
-    GLContext* g = new (std::nothrow) GLContext;
-    if (!g) {
-        SDL_GL_DeleteContext(c);
-        return nullptr;
-    }
-    g->sdl = c;
-    return g;
-}
-
-bool makeCurrent(Window* window, GLContext* context) {
-    if (!g_videoUp) return context == nullptr;
-    if (!context) {
-        return SDL_GL_MakeCurrent(isReal(window) ? window->sdl : SDL_GL_GetCurrentWindow(), nullptr) == 0;
-    }
-    if (!isReal(window)) return false;
-    return SDL_GL_MakeCurrent(window->sdl, context->sdl) == 0;
-}
-
-void deleteGLContext(GLContext* context) {
-    if (!context) return;
-    if (SDL_GL_GetCurrentContext() == context->sdl) SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
-    SDL_GL_DeleteContext(context->sdl);
-    delete context;
-}
-
-bool isGLContextCurrent() { return SDL_GL_GetCurrentContext() != nullptr; }
-
-bool swapBuffers(Window* window) {
-    if (!isReal(window)) return false;
-    SDL_GL_SwapWindow(window->sdl);
-    return true;
-}
-
-int currentSamples() {
-    if (!isGLContextCurrent()) return 0;
-    int buffers = 0, samples = 0;
-    SDL_GL_GetAttribute(SDL_GL_MULTISAMPLEBUFFERS, &buffers);
-    SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
-    return buffers > 0 ? samples : 0;
-}
-
-void* glProcAddress(const char* name) {
-    if (!name || !g_videoUp) return nullptr;
-    return SDL_GL_GetProcAddress(name);
-}
-
-bool probeGLFormat(const GLFormat& format) {
-    if (!initVideo()) return false;
-    SDL_Window* prevWin = SDL_GL_GetCurrentWindow();
-    SDL_GLContext prevCtx = SDL_GL_GetCurrentContext();
-    applyFormat(format);
-    SDL_Window* s = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    bool ok = false;
-    if (s) {
-        SDL_GLContext c = SDL_GL_CreateContext(s);
-        if (c) {
-            int samples = 0;
-            int buffers = 0;
-            if (SDL_GL_MakeCurrent(s, c) == 0) {
-                SDL_GL_GetAttribute(SDL_GL_MULTISAMPLEBUFFERS, &buffers);
-                SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
-                ok = format.samples > 0 ? (buffers > 0 && samples >= format.samples) : true;
-            }
-            SDL_GL_MakeCurrent(s, nullptr);
-            SDL_GL_DeleteContext(c);
-        }
-        SDL_DestroyWindow(s);
-    }
-    if (prevCtx) SDL_GL_MakeCurrent(prevWin, prevCtx);
-    return ok;
-}
-
 bool peekMessage(Window* window, Message* out) {
     pump();
-    for (auto it = g_queue.begin(); it != g_queue.end(); ++it) {
+    for (auto it = g_state.queue.begin(); it != g_state.queue.end(); ++it) {
         if (it->window == window) {
             if (out) *out = *it;
-            g_queue.erase(it);
+            g_state.queue.erase(it);
             return true;
         }
     }
@@ -621,7 +511,7 @@ bool postMessage(Window* window, uint32_t message, uintptr_t wParam, intptr_t lP
 void postQuitMessage(int exitCode) {
     // A thread message: only a take without a window filter sees it. One
     // pending quit is enough.
-    for (const Message& m : g_queue) {
+    for (const Message& m : g_state.queue) {
         if (!m.window && m.message == MSG_QUIT) return;
     }
     queue(nullptr, MSG_QUIT, static_cast<uintptr_t>(exitCode), 0);

@@ -12,10 +12,17 @@
 // and board. The bare side draws, every frame, the triangles that one play
 // frame of the game hands to its renderer (captured once), with the same
 // textures, matrices, lighting and multisampling at 480 by 272.
+//
+// BM_ShippedGameAgainstBareGL measures the real executable instead: started
+// as `make run` starts it (from build/run), left to reach play on its own
+// (four slides of 3.75 s and the fly-in), its buffer swaps counted by a
+// library preloaded into it (bench/swapcount), against the same bare program
+// with the sample count the game's context got.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
 #include <SDL.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/swapcount/SwapRecord.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Mesh.h"
 #include "engine/graphics/Texture.h"
@@ -284,6 +292,61 @@ bool runSide(bool game, int samples, Result* out) {
     return ok;
 }
 
+// ---- the shipped executable ----------------------------------------------
+
+constexpr double kPlayStartSeconds = 18.0;  // the slides and the fly-in are over
+
+bool readSwaps(const std::string& path, SwapRecord* r) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    const bool ok = pread(fd, r, sizeof *r, 0) == sizeof *r;
+    close(fd);
+    return ok;
+}
+
+// Starts build/quillomir with the swap counter preloaded, waits for play and
+// counts its swaps over the measuring time.
+bool runShipped(Result* out) {
+    const std::string exe = QUILL_EXE_PATH;
+    char tmpl[] = "/tmp/quill-swaps-XXXXXX";
+    const int tmp = mkstemp(tmpl);
+    if (tmp < 0) return false;
+    close(tmp);
+    const std::string swaps = tmpl;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(runDir().c_str()) != 0) _exit(120);
+        setenv("LD_PRELOAD", QUILL_SWAPCOUNT_PATH, 1);
+        setenv("QUILL_SWAPS_FILE", swaps.c_str(), 1);
+        const int devnull = open("/dev/null", O_WRONLY);
+        if (devnull >= 0) dup2(devnull, 1);
+        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+        _exit(121);
+    }
+    if (pid < 0) return false;
+    const auto started = SteadyClock::now();
+    auto since = [&] { return std::chrono::duration<double>(SteadyClock::now() - started).count(); };
+    SwapRecord first, last;
+    bool ok = true;
+    while (ok && since() < kPlayStartSeconds) {
+        usleep(100000);
+        ok = waitpid(pid, nullptr, WNOHANG) == 0;
+    }
+    ok = ok && readSwaps(swaps, &first);
+    while (ok && since() < kPlayStartSeconds + kMeasureSeconds) usleep(50000);
+    ok = ok && readSwaps(swaps, &last) && last.ns > first.ns;
+    if (ok) {
+        out->fps = double(last.swaps - first.swaps) / (double(last.ns - first.ns) * 1e-9);
+        out->samples = last.samples;
+    }
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 50 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) usleep(20000);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    unlink(swaps.c_str());
+    return ok;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -336,6 +399,38 @@ void BM_GameAgainstBareGL(benchmark::State& state) {
     state.counters["bare_samples"] = bareSamples;
 }
 BENCHMARK(BM_GameAgainstBareGL)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_ShippedGameAgainstBareGL(benchmark::State& state) {
+    std::vector<double> game, bare, ratios;
+    int samples = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < 3; ++round) {
+            Result g, b;
+            const bool bareFirst = round % 2 == 1;
+            if (bareFirst && !runSide(false, samples, &b)) {
+                state.SkipWithError("the bare side gave no result");
+                return;
+            }
+            if (!runShipped(&g)) {
+                state.SkipWithError("the shipped game gave no swap count (no display, or not built?)");
+                return;
+            }
+            samples = g.samples;
+            if (!bareFirst && !runSide(false, samples, &b)) {
+                state.SkipWithError("the bare side gave no result");
+                return;
+            }
+            game.push_back(g.fps);
+            bare.push_back(b.fps);
+            ratios.push_back(b.fps > 0 ? g.fps / b.fps : 0);
+        }
+    }
+    state.counters["game_fps"] = median(game);
+    state.counters["bare_fps"] = median(bare);
+    state.counters["ratio"] = median(ratios);
+    state.counters["samples"] = samples;
+}
+BENCHMARK(BM_ShippedGameAgainstBareGL)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

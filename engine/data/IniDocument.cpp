@@ -2,7 +2,11 @@
 
 #include "engine/data/FileUtils.h"
 
-void IniDocument::clear() { sections_.clear(); }
+void IniDocument::clear() {
+    sections_.clear();
+    sectionIndex_.clear();
+    keyIndex_.clear();
+}
 
 bool IniDocument::load(const char* path) {
     clear();
@@ -42,28 +46,26 @@ bool IniDocument::parse(const std::string& text) {
 
 void IniDocument::add(const std::string& section, const std::string& key, const std::string& value) {
     if (key.empty() || key[0] == '#' || key[0] == ';' || value.empty()) return;
-    for (IniSection& s : sections_) {
-        if (s.name != section) continue;
-        for (const IniEntry& e : s.entries) {
-            if (e.key == key) return;
-        }
-        s.entries.push_back(IniEntry{key, value});
+    const auto found = sectionIndex_.find(section);
+    if (found == sectionIndex_.end()) {
+        sectionIndex_.emplace(section, sections_.size());
+        sections_.push_back(IniSection{section, {IniEntry{key, value}}});
+        keyIndex_.push_back(NameIndex{{key, 0}});
         return;
     }
-    sections_.push_back(IniSection{section, {IniEntry{key, value}}});
+    IniSection& s = sections_[found->second];
+    if (!keyIndex_[found->second].emplace(key, s.entries.size()).second) return;
+    s.entries.push_back(IniEntry{key, value});
 }
 
 std::string IniDocument::get(const std::string& section, const std::string& key, const std::string& fallback) const {
     if (key.empty()) return fallback;
     const std::string name = section.empty() ? std::string() : "[" + section + "]";
-    for (const IniSection& s : sections_) {
-        if (s.name != name) continue;
-        for (const IniEntry& e : s.entries) {
-            if (e.key == key) return e.value;
-        }
-        return fallback;
-    }
-    return fallback;
+    const auto sec = sectionIndex_.find(name);
+    if (sec == sectionIndex_.end()) return fallback;
+    const NameIndex& keys = keyIndex_[sec->second];
+    const auto entry = keys.find(key);
+    return entry == keys.end() ? fallback : sections_[sec->second].entries[entry->second].value;
 }
 
 std::string IniDocument::get(const char* section, const char* key, const char* fallback) const {

@@ -3,6 +3,7 @@
 // Nothing is trimmed; lines without '=', with an empty key or value, or whose
 // key starts with '#' or ';' are skipped.
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct IniEntry {
@@ -39,5 +40,10 @@ public:
     const std::vector<IniSection>& sections() const { return sections_; }
 
 private:
+    // Lookups by name: the index of each section in sections_, and for each
+    // section the index of each key in its entries (first value wins).
+    using NameIndex = std::unordered_map<std::string, size_t>;
     std::vector<IniSection> sections_;
+    NameIndex sectionIndex_;
+    std::vector<NameIndex> keyIndex_;
 };

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -19,6 +20,9 @@ struct Seen {
     bool operator<(const Seen& o) const { return name < o.name; }
     bool operator==(const Seen& o) const {
         return name == o.name && isFile == o.isFile && size == o.size && fullPath == o.fullPath && extension == o.extension;
+    }
+    friend std::ostream& operator<<(std::ostream& os, const Seen& s) {
+        return os << s.name << (s.isFile ? " file " : " dir ") << s.size << " " << s.extension;
     }
 };
 
@@ -57,6 +61,55 @@ TEST(DirIterator, ListsEveryEntry) {
     EXPECT_TRUE(it.isFile());
     EXPECT_EQ(it.fullPath(), "");
     EXPECT_EQ(it.extension(), "");
+}
+
+// A real tree: links to a file and a folder are followed; dangling and looping
+// links cannot be opened, so they are files of size 0; UTF-8 names with spaces
+// come through as bytes. In a folder that can be read but not searched no
+// entry can be looked at: names and the listing's directory flag only (a
+// process that may search it anyway, such as root, sees the real sizes).
+TEST(DirIterator, LinksNamesAndUnsearchableFolder) {
+    datatest::TempDir dir;
+    const std::string d = dir.path();
+    const std::string utf8 = "caf\xc3\xa9 menu \xe2\x80\x94 v2.txt";
+    datatest::writeFile(dir / utf8, "1234567");
+    ASSERT_EQ(mkdir((dir / "folder").c_str(), 0700), 0);
+    ASSERT_EQ(symlink(utf8.c_str(), (dir / "to-file").c_str()), 0);
+    ASSERT_EQ(symlink("folder", (dir / "to-folder").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", (dir / "dangling").c_str()), 0);
+    ASSERT_EQ(symlink("loop-b", (dir / "loop-a").c_str()), 0);
+    ASSERT_EQ(symlink("loop-a", (dir / "loop-b").c_str()), 0);
+    DirIterator it;
+    ASSERT_TRUE(it.open(d.c_str()));
+    const std::set<Seen> expected = {
+        {".", false, 0, d + "\\.", ""},
+        {"..", false, 0, d + "\\..", ""},
+        {utf8, true, 7, d + "\\" + utf8, "txt"},
+        {"folder", false, 0, d + "\\folder", ""},
+        {"to-file", true, 7, d + "\\to-file", ""},
+        {"to-folder", false, 0, d + "\\to-folder", ""},
+        {"dangling", true, 0, d + "\\dangling", ""},
+        {"loop-a", true, 0, d + "\\loop-a", ""},
+        {"loop-b", true, 0, d + "\\loop-b", ""},
+    };
+    EXPECT_EQ(listAll(it), expected);
+
+    const std::string locked = dir / "locked";
+    ASSERT_EQ(mkdir(locked.c_str(), 0700), 0);
+    datatest::writeFile(locked + "/f.bin", "123");
+    ASSERT_EQ(mkdir((locked + "/inner").c_str(), 0700), 0);
+    ASSERT_EQ(chmod(locked.c_str(), 0400), 0);  // read, no search
+    const uint32_t fileSize = access(locked.c_str(), X_OK) == 0 ? 3 : 0;
+    ASSERT_TRUE(it.open(locked.c_str()));
+    std::set<std::string> names;
+    while (it.next()) {
+        names.insert(it.name());
+        const std::string n = it.name();
+        EXPECT_EQ(it.isFile(), n == "f.bin") << n;
+        EXPECT_EQ(it.size(), n == "f.bin" ? fileSize : 0u) << n;
+    }
+    EXPECT_EQ(names, (std::set<std::string>{".", "..", "f.bin", "inner"}));
+    ASSERT_EQ(chmod(locked.c_str(), 0700), 0);
 }
 
 // The entry found by open is current at once and is what the first next reports.

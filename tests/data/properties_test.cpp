@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +99,39 @@ TEST(IniDocument, LinesAsWritten) {
     EXPECT_EQ(ini.sections()[2].entries.size(), 1u);
     EXPECT_FALSE(ini.parse(""));
     EXPECT_TRUE(ini.sections().empty());
+}
+
+// Sections opened again further down and keys given twice, checked against a
+// plain scan of the text's lines: every key of every section answers with the
+// first value given for it, and sections and entries keep the order first met.
+TEST(IniDocument, LargeDocumentMatchesFirstValueScan) {
+    std::string text;
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> model;
+    for (int i = 0; i < 6000; ++i) {
+        const std::string name = "[S" + std::to_string((i * 7) % 40) + "]";
+        const std::string key = "k" + std::to_string((i * 13) % 450);
+        const std::string value = std::to_string(i);
+        text += name + "\n" + key + "=" + value + "\n";
+        auto sec = std::find_if(model.begin(), model.end(), [&](const auto& s) { return s.first == name; });
+        if (sec == model.end()) sec = model.insert(model.end(), {name, {}});
+        auto& entries = sec->second;
+        if (std::none_of(entries.begin(), entries.end(), [&](const auto& e) { return e.first == key; }))
+            entries.emplace_back(key, value);
+    }
+    IniDocument ini;
+    ASSERT_TRUE(ini.parse(text));
+    ASSERT_EQ(ini.sections().size(), model.size());
+    for (size_t s = 0; s < model.size(); ++s) {
+        const IniSection& got = ini.sections()[s];
+        ASSERT_EQ(got.name, model[s].first);
+        ASSERT_EQ(got.entries.size(), model[s].second.size());
+        const std::string bare = got.name.substr(1, got.name.size() - 2);
+        for (size_t e = 0; e < got.entries.size(); ++e) {
+            EXPECT_EQ(got.entries[e].key, model[s].second[e].first);
+            EXPECT_EQ(ini.get(bare, model[s].second[e].first, "none"), model[s].second[e].second);
+        }
+        EXPECT_EQ(ini.get(bare, "k450", "none"), "none");
+    }
 }
 
 TEST(IniDocument, Load) {

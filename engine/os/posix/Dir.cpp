@@ -28,10 +28,11 @@ bool DirListing::next(DirEntry* entry) {
     entry->name = e->d_name;
     entry->isDirectory = false;
     entry->size = 0;
-    // Links are followed; a dangling one is described as the link itself.
+    // Links are followed. An entry that cannot be followed (a dangling or
+    // looping link, or any entry of a folder that can be read but not
+    // searched) has no size; it is a directory only when the listing says so.
     struct stat st;
-    const int fd = dirfd(d);
-    if (fstatat(fd, e->d_name, &st, 0) == 0 || fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (fstatat(dirfd(d), e->d_name, &st, 0) == 0) {
         entry->isDirectory = S_ISDIR(st.st_mode);
         if (!entry->isDirectory && st.st_size > 0) entry->size = static_cast<uint64_t>(st.st_size);
     } else if (e->d_type == DT_DIR) {

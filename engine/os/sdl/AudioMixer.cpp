@@ -347,12 +347,12 @@ bool audioWrite(AudioDevice* device, AudioBuffer* buffer) {
         if (buffer->data == nullptr && buffer->length != 0) return false;
         buffer->flags.store((flags & ~AUDIO_BUFFER_DONE) | AUDIO_BUFFER_INQUEUE);
         buffer->next = nullptr;
+        // A queue that ran dry keeps its play position and fraction, so the
+        // rate conversion goes on where it stopped.
         if (d->tail != nullptr) {
             d->tail->next = buffer;
         } else {
             d->head = buffer;
-            d->offset = 0;
-            d->fraction = 0;
         }
         d->tail = buffer;
     }

@@ -169,8 +169,12 @@ void SamplePlayer::shutdown() {
         g_thread.store(nullptr);
         g_event.store(nullptr);
     }
-    std::lock_guard<std::mutex> g(g_lock);
-    for (auto& s : g_slots) freeLocked(&s);
+    {
+        std::lock_guard<std::mutex> g(g_lock);
+        for (auto& s : g_slots) freeLocked(&s);
+    }
+    // The real output device closes once no other device (music) holds it.
+    os::audioShutdown();
 }
 
 uint8_t SamplePlayer::loadWavMemory(const uint8_t* data, uint32_t size) {

@@ -53,6 +53,7 @@ std::vector<double> levels(const std::vector<int16_t>& stereo, size_t from) {
     return v;
 }
 
+// Pearson correlation of a[from, from + n) with b[0, n).
 double correlation(const std::vector<double>& a, const std::vector<double>& b, size_t from, size_t n) {
     double ma = 0;
     double mb = 0;

@@ -1,13 +1,15 @@
 // Feeds arbitrary text to LuaScript::loadString and runs what compiles. Each
-// run is bounded by a count hook (an instruction budget) and by an allocator
-// that caps the state's memory; the natives registered exercise the argument
-// and push helpers.
+// input is bounded by a count hook (an instruction budget and a deadline: an
+// instruction may cost a large copy, so instructions alone do not bound the
+// time) and by an allocator that caps the state's memory; the natives
+// registered exercise the argument and push helpers.
 //
 // The Lua library comes from the system, without coverage instrumentation, so
 // the harness reports what it observes (kind of compile or run error, the
 // opcodes compiled, how long a chunk ran, its memory, the types it returned)
 // as extra coverage counters: inputs that reach new behaviour inside the
 // library are kept and mutated further.
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,9 @@ namespace {
 const int64_t kMemoryCap = 32 << 20;
 const int kHookEvery = 250;
 const int kHookBudget = 800;  // 200,000 VM instructions per run
+// Wall time for the whole input, compile and both chunks, so that it ends
+// within a second.
+const std::chrono::milliseconds kTimeLimit(800);
 
 #if defined(__clang__) && defined(QUILL_FUZZING)
 __attribute__((used, section("__libfuzzer_extra_counters")))
@@ -143,6 +148,9 @@ std::string tokenText(const uint8_t* data, size_t size) {
 
 int64_t gUsed = 0;  // net bytes since the allocator was installed
 int gHookCalls = 0;
+std::chrono::steady_clock::time_point gDeadline;
+
+bool pastDeadline() { return std::chrono::steady_clock::now() > gDeadline; }
 
 void* cappedAlloc(void*, void* ptr, size_t osize, size_t nsize) {
     if (nsize == 0) {
@@ -159,6 +167,7 @@ void* cappedAlloc(void*, void* ptr, size_t osize, size_t nsize) {
 
 void budgetHook(lua_State* L, lua_Debug*) {
     if (++gHookCalls > kHookBudget) luaL_error(L, "instruction budget spent");
+    if (pastDeadline()) luaL_error(L, "time limit passed");
 }
 
 // Lua reports errors (a full memory cap included) by a long jump past native
@@ -168,7 +177,9 @@ int nativeMix(lua_State* L) {
     uint64_t textBytes = 0;
     double sum = 0;
     bool any = false;
-    for (int i = 0; i <= n + 1; ++i) {
+    // Each argument may be a string of many megabytes: stop copying them at
+    // the deadline.
+    for (int i = 0; i <= n + 1 && !pastDeadline(); ++i) {
         textBytes += LuaScript::stringArg(L, uint32_t(i)).size();
         sum += LuaScript::numberArg(L, uint32_t(i));
         any = any || LuaScript::boolArg(L, uint32_t(i));
@@ -208,6 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     script.registerFunction("many", nativeMany);
 
     lua_State* L = script.luaState();
+    gDeadline = std::chrono::steady_clock::now() + kTimeLimit;
     gUsed = 0;
     gHookCalls = 0;
     lua_setallocf(L, cappedAlloc, nullptr);

@@ -101,7 +101,9 @@ void pauseLocked(SampleSlot* s) {
 
 // Header checks before any device is opened: the three tags, PCM with 8 or
 // 16 bits, 1 to 8 channels, a rate above 0, a matching block align, and a
-// data size above 0 that lies within the input.
+// data size that lies within the input and holds a whole frame. Only the
+// whole frames of the data are used: a stray last byte would put every frame
+// after a loop's wrap one byte off.
 bool headerValid(const uint8_t* data, uint32_t size, os::AudioFormat* format, uint32_t* dataSize) {
     if (data == nullptr || size <= kHeaderBytes) return false;
     if (std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 12, "fmt ", 4) != 0 ||
@@ -119,8 +121,10 @@ bool headerValid(const uint8_t* data, uint32_t size, os::AudioFormat* format, ui
     f.bitsPerSample = readU16(data + 34);
     f.extraSize = 0;
     if (!os::audioFormatSupported(f)) return false;
+    const uint64_t whole = declared - declared % f.blockAlign;
+    if (whole == 0) return false;
     *format = f;
-    *dataSize = static_cast<uint32_t>(declared);
+    *dataSize = static_cast<uint32_t>(whole);
     return true;
 }
 
@@ -165,8 +169,12 @@ void SamplePlayer::shutdown() {
         g_thread.store(nullptr);
         g_event.store(nullptr);
     }
-    std::lock_guard<std::mutex> g(g_lock);
-    for (auto& s : g_slots) freeLocked(&s);
+    {
+        std::lock_guard<std::mutex> g(g_lock);
+        for (auto& s : g_slots) freeLocked(&s);
+    }
+    // The real output device closes once no other device (music) holds it.
+    os::audioShutdown();
 }
 
 uint8_t SamplePlayer::loadWavMemory(const uint8_t* data, uint32_t size) {

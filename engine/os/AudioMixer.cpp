@@ -298,7 +298,6 @@ AudioDevice* audioOpen(const AudioFormat& format, AudioCallback callback, void* 
 void audioClose(AudioDevice* device) {
     std::lock_guard<std::mutex> b(backendLock());
     Mixer& m = mixer();
-    bool stopBackend = false;
     {
         std::lock_guard<std::mutex> g(m.lock);
         AudioDevice* d = find(m, device);
@@ -317,14 +316,29 @@ void audioClose(AudioDevice* device) {
             m.closedPlayed[d->serial - 1].swap(d->played);
         }
         delete d;
-        if (m.count == 0 && m.backendRunning) {
-            m.backendRunning = false;
-            stopBackend = true;
-        }
+    }
+    // The real device stays open (playing silence) until audioShutdown.
+    notifyChange();
+}
+
+namespace {
+
+// Caller holds the backend lock but not the mixer's lock.
+void stopBackendIfIdle(Mixer& m) {
+    {
+        std::lock_guard<std::mutex> g(m.lock);
+        if (m.count != 0 || !m.backendRunning) return;
+        m.backendRunning = false;
     }
     // The mixing thread may be waiting for the mixer's lock: stop it unlocked.
-    if (stopBackend) audio_backend::stop();
-    notifyChange();
+    audio_backend::stop();
+}
+
+}  // namespace
+
+void audioShutdown() {
+    std::lock_guard<std::mutex> b(backendLock());
+    stopBackendIfIdle(mixer());
 }
 
 bool audioPrepare(AudioDevice* device, AudioBuffer* buffer) {
@@ -349,12 +363,12 @@ bool audioWrite(AudioDevice* device, AudioBuffer* buffer) {
         if (buffer->data == nullptr && buffer->length != 0) return false;
         buffer->flags.store((flags & ~AUDIO_BUFFER_DONE) | AUDIO_BUFFER_INQUEUE);
         buffer->next = nullptr;
+        // A queue that ran dry keeps its play position and fraction, so the
+        // rate conversion goes on where it stopped.
         if (d->tail != nullptr) {
             d->tail->next = buffer;
         } else {
             d->head = buffer;
-            d->offset = 0;
-            d->fraction = 0;
         }
         d->tail = buffer;
     }
@@ -422,6 +436,8 @@ bool audioUseTestDevice(bool on, uint32_t rate, uint16_t channels) {
     if (on && (rate == 0 || (channels != 1 && channels != 2))) return false;
     std::lock_guard<std::mutex> b(backendLock());
     Mixer& m = mixer();
+    // The test device replaces an idle real device.
+    stopBackendIfIdle(m);
     std::lock_guard<std::mutex> g(m.lock);
     if (m.count != 0) return false;
     m.test = on;

@@ -57,9 +57,14 @@ using AudioCallback = void (*)(AudioDevice* device, AudioMessage message, void* 
 bool audioFormatSupported(const AudioFormat& format);
 
 // Opens a device in the given format, running (not paused). Starts the real
-// output device on first use. Null when the format is not supported or no
-// output device can be opened. callback may be null.
+// output device on first use; it then stays open, playing silence while no
+// device plays, until audioShutdown or the end of the process. Null when the
+// format is not supported or no output device can be opened. callback may be
+// null.
 AudioDevice* audioOpen(const AudioFormat& format, AudioCallback callback, void* instance);
+// Closes the real output device when no device is open (otherwise it stays);
+// the next audioOpen opens it again.
+void audioShutdown();
 // Drops every queued buffer (marked done without a callback) and closes the
 // device. Unknown or null devices are ignored by every call below.
 void audioClose(AudioDevice* device);

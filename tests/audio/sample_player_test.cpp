@@ -94,6 +94,7 @@ TEST_F(SamplePlayerTest, HeadersAreCheckedBeforeADeviceIsOpened) {
         {"nine channels", 22, {9, 0}, 45},
         {"rate 0", 24, {0, 0, 0, 0}, 45},
         {"block align", 32, {2, 0}, 45},
+        {"no whole frame", 32, {2, 0, 16, 0}, 45},  // one byte of 16-bit data
     };
     for (const Case& c : cases) {
         auto w = good;
@@ -240,6 +241,37 @@ TEST_F(SamplePlayerTest, LoopingRepeatsTheDataWithoutAGap) {
         pumpFed({s}, 60000 - c.firstStep);
         EXPECT_EQ(os::audioTestPlayed(serial), cyclic(data, 0, 60000));
         SamplePlayer::freeSlot(s);
+    }
+}
+
+TEST_F(SamplePlayerTest, AStrayLastByteIsDroppedSoALoopStaysOnFrames) {
+    // 16-bit stereo, 1000 frames and one byte more: the loop must wrap to
+    // frame 0 after frame 999, never onto a half frame.
+    SamplePlayer::shutdown();
+    ASSERT_TRUE(os::audioUseTestDevice(false));
+    ASSERT_TRUE(os::audioUseTestDevice(true, kRate, 2));
+    SamplePlayer::init();
+    std::vector<int16_t> frames;
+    for (int i = 0; i < 1000; ++i) {
+        frames.push_back(static_cast<int16_t>(i + 1));
+        frames.push_back(static_cast<int16_t>(-3 * i - 7));
+    }
+    auto bytes = pcm16(frames);
+    bytes.push_back(0x55);
+    ASSERT_EQ(bytes.size(), 4001u);
+    auto w = wavBytes(bytes, 2, kRate, 16);
+    uint8_t s = SamplePlayer::loadWavMemory(w.data(), static_cast<uint32_t>(w.size()));
+    ASSERT_NE(s, 0);
+    EXPECT_EQ(slotRef(s).size, 4000u);
+    SamplePlayer::setSlotLoop(s, 1);
+    SamplePlayer::playSlot(s);
+    pumpFed({s}, 1000, 1000);  // the first buffer, primed before the loop flag was set
+    pumpFed({s}, 24000);
+    const auto played = os::audioTestPlayed(serialOf(s));
+    ASSERT_EQ(played.size(), 2u * 25000);
+    for (size_t k = 0; k < 25000; ++k) {
+        ASSERT_EQ(played[2 * k], frames[2 * (k % 1000)]) << k;
+        ASSERT_EQ(played[2 * k + 1], frames[2 * (k % 1000) + 1]) << k;
     }
 }
 

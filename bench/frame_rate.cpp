@@ -29,10 +29,11 @@
 
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Mesh.h"
+#include "engine/graphics/NullRenderer.h"
+#include "engine/graphics/Renderer.h"
 #include "engine/graphics/Texture.h"
 #include "engine/platform/App.h"
-#include "engine/platform/NullRenderer.h"
-#include "engine/platform/Renderer.h"
+#include "engine/platform/GLRenderer.h"
 #include "engine/platform/Screen.h"
 #include "game/FrameClock.h"
 #include "game/GameFlow.h"

@@ -8,8 +8,8 @@
 #include <new>
 
 #include "engine/graphics/Mesh.h"
-#include "engine/platform/NullRenderer.h"
-#include "engine/platform/Renderer.h"
+#include "engine/graphics/NullRenderer.h"
+#include "engine/graphics/Renderer.h"
 #include "game/GameFlow.h"
 #include "game/GameWorld.h"
 #include "game/SplashShow.h"

@@ -9,7 +9,7 @@
 #include "engine/graphics/Image.h"
 #include "engine/graphics/TrueTypeFont.h"
 #include "engine/os/Path.h"
-#include "game/GameWorld.h"
+#include "game/ScreenContext.h"
 
 namespace {
 
@@ -32,8 +32,7 @@ bool parseLine(const std::string& line, TrueTypeFont* font, const std::string& p
     if (fields.size() != 5) return false;
     const int size = parseSize(fields[1]);
     if (size < 0) return false;
-    GameWorld& world = gameWorld();
-    Texture* portrait = world.findTexture(fields[2]);
+    Texture* portrait = findPicture(fields[2]);
     if (!portrait) return false;
     std::string text = fields[4];
     if (text.size() > 8) text = text.substr(3, text.size() - 8);
@@ -52,7 +51,7 @@ bool parseLine(const std::string& line, TrueTypeFont* font, const std::string& p
     if (page->segments.empty()) return false;
     page->font = font;
     page->pixelSize = static_cast<uint16_t>(size);
-    page->box = world.findTexture(fields[3]);
+    page->box = findPicture(fields[3]);
     page->portrait = portrait;
     return true;
 }
@@ -77,7 +76,7 @@ bool DialogBox::parseScript(std::string& script, TrueTypeFont* font, const std::
     currentBox = previousBox = currentPortrait = previousPortrait = nullptr;
     firstPagePending = 1;
     textReady = 0;
-    arrow = gameWorld().findTexture(arrowName);
+    arrow = findPicture(arrowName);
     quad.buildQuad();
     if (script.empty() || !font) return false;
     const std::vector<std::string> lines = splitString(replaceAll(script, "\r\n", "\n"), "\n");
@@ -178,7 +177,7 @@ void DialogBox::drawPicture(Texture* picture, float depth, float left, float top
 }
 
 void DialogBox::draw(uint32_t dt) {
-    const float eyeZ = gameWorld().camera()->getEye().z;
+    const float eyeZ = eyeDepth();
     fadeTime += dt;
     const float aspect = getProjectionAspect();
     const float px = 1.0f / 272.0f;

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "engine/graphics/ImageFile.h"
-#include "engine/os/Path.h"
 #include "engine/graphics/Mesh.h"
+#include "engine/graphics/WrittenFile.h"
+#include "engine/os/Path.h"
 
 float readFixed7(const unsigned char* p) {
     const uint32_t i = (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];

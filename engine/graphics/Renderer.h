@@ -1,6 +1,6 @@
 #pragma once
 // The engine's abstract rendering device, through which meshes, sprites and
-// textures draw. GLRenderer (engine/platform) draws with the fixed-function
+// textures draw. GLRenderer, in the platform layer, draws with the fixed-function
 // GL pipeline and makes the window; NullRenderer does nothing.
 #include <cstdint>
 

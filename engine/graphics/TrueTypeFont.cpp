@@ -10,7 +10,7 @@
 
 #include "engine/graphics/BitmapFont.h"
 #include "engine/graphics/Image.h"
-#include "engine/graphics/ImageFile.h"
+#include "engine/graphics/WrittenFile.h"
 #include "engine/os/Path.h"
 
 namespace {

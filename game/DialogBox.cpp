@@ -5,10 +5,10 @@
 
 #include "engine/core/MathUtil.h"
 #include "engine/data/Encoding.h"
+#include "engine/data/FileUtils.h"
 #include "engine/data/StringUtils.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/TrueTypeFont.h"
-#include "engine/os/Path.h"
 #include "game/ScreenContext.h"
 
 namespace {
@@ -209,21 +209,15 @@ void DialogBox::draw(uint32_t dt) {
 bool readWholeFile(const std::string& path, std::string* out) {
     if (path.empty() || !out) return false;
     out->clear();
-    FILE* file = os::openRegularFile(path.c_str(), "rb");
-    if (!file) return false;
-    char block[1024];
-    for (;;) {
-        const size_t n = std::fread(block, 1, sizeof block, file);
-        if (n == 0) break;
-        try {
-            out->append(block, n);
-        } catch (const std::bad_alloc&) {
-            break;  // too large to hold: reported as unreadable below
-        }
-        if (n < sizeof block) break;
+    WholeFile file(path.c_str(), static_cast<uint64_t>(out->max_size()));
+    if (!file.isOpen()) return false;
+    if (file.size() == 0) return true;  // an empty script
+    try {
+        out->resize(static_cast<size_t>(file.size()));
+    } catch (const std::bad_alloc&) {
+        return false;  // too large to hold: unreadable
     }
-    const bool failed = std::ferror(file) != 0 || !std::feof(file);
-    std::fclose(file);
-    if (failed) out->clear();
-    return !failed;
+    if (file.read(&(*out)[0]) == file.size()) return true;
+    out->clear();
+    return false;
 }

@@ -243,9 +243,7 @@ uint8_t GameWorld::evaluatePad(int8_t code) {
     const uint16_t reading = joystick.getAxis(axis);
     const uint8_t v = (i % 2 == 0) ? (reading < 64) : (reading > 192);
     AxisRepeat& rep = axisRepeat();
-    if (v != rep.last[i]) rep.controls.releaseControl(i);
-    rep.last[i] = v;
-    return rep.controls.pollControl(i, v);
+    return rep.controls.pollCompared(i, rep.last[i], v);
 }
 
 uint8_t GameWorld::isActionActive(uint32_t a, uint8_t clear, uint8_t joy) {

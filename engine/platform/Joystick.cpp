@@ -29,9 +29,7 @@ uint8_t Joystick::poll(uint16_t control) {
     if (device == 0 || control < 1 || control > CONTROL_COUNT) return 0;
     int i = control - 1;
     uint8_t v = readControl(control);
-    if (v != lastValues[i]) releaseControl(i);
-    lastValues[i] = v;
-    return pollControl(i, v);
+    return pollCompared(i, lastValues[i], v);
 }
 
 uint8_t Joystick::pollPov(int32_t direction) {

@@ -16,11 +16,7 @@ Keyboard::Keyboard() {
 
 uint8_t Keyboard::poll(uint16_t key) {
     if (key >= KEY_COUNT) return 0;
-    if (keyChanged[key] == 1) {
-        keyChanged[key] = 0;
-        releaseControl(key);
-    }
-    return pollControl(key, keyDown[key]);
+    return pollFlagged(key, keyChanged[key], keyDown[key]);
 }
 
 void Keyboard::reset() {

@@ -34,11 +34,7 @@ uint8_t Mouse::poll(int32_t code) {
     }
     if (code < CODE_LEFT || code > CODE_MIDDLE) return 0;
     int i = code - CODE_LEFT;
-    if (buttonChanged[i] == 1) {
-        buttonChanged[i] = 0;
-        releaseControl(i);
-    }
-    return pollControl(i, buttonDown[i]);
+    return pollFlagged(i, buttonChanged[i], buttonDown[i]);
 }
 
 void Mouse::reset() {

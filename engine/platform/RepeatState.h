@@ -52,13 +52,24 @@ public:
     }
     void setAllDelays(uint32_t delay) { setAllDelays(delay, delay); }
 
-    // The rest take an index 0 to COUNT - 1, which the caller has checked.
-    // pollRepeat of one control.
-    uint8_t pollControl(int index, uint8_t down) {
+    // The polls take an index 0 to COUNT - 1, which the caller has checked,
+    // and notice a change in one of two ways before pollRepeat.
+    // A set changed flag (written where the input arrives) is cleared, and
+    // the control fires at once.
+    uint8_t pollFlagged(int index, uint8_t& changed, uint8_t down) {
+        if (changed == 1) {
+            changed = 0;
+            states[index] = REPEAT_IDLE;
+        }
         return pollRepeat(timers[index], delays[index], states[index], down);
     }
-    // The control changed: its next poll fires.
-    void releaseControl(int index) { states[index] = REPEAT_IDLE; }
+    // A reading other than the previous poll's (last, updated here) fires
+    // at once.
+    uint8_t pollCompared(int index, uint8_t& last, uint8_t value) {
+        if (value != last) states[index] = REPEAT_IDLE;
+        last = value;
+        return pollRepeat(timers[index], delays[index], states[index], value);
+    }
     // Every timer restarted and every state idle; the delays stay.
     void restartControls() {
         for (int i = 0; i < COUNT; ++i) {

@@ -37,10 +37,11 @@
 #include "bench/swapcount/SwapRecord.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Mesh.h"
+#include "engine/graphics/NullRenderer.h"
+#include "engine/graphics/Renderer.h"
 #include "engine/graphics/Texture.h"
 #include "engine/platform/App.h"
-#include "engine/platform/NullRenderer.h"
-#include "engine/platform/Renderer.h"
+#include "engine/platform/GLRenderer.h"
 #include "engine/platform/Screen.h"
 #include "game/FrameClock.h"
 #include "game/GameFlow.h"
@@ -84,7 +85,7 @@ int32_t gameInit() {
 int32_t gameFrame() {
     // The flow's frame in the Play state.
     randomUpTo(100);
-    gameWorld().actionOrClear(7, 1);
+    gameWorld().actionOrClear(GameAction::kAny, 1);
     playStep(g_clock.step(frameTimer.getElapsedUs()));
     const double s = std::chrono::duration<double>(SteadyClock::now() - g_start).count();
     if (!g_measuring && s >= kWarmSeconds) {
@@ -192,7 +193,7 @@ int bareChild(int samples) {
     loadAssets(0);
     Mesh::setDrawRenderer(NullRenderer::instance());
     for (int i = 0; i < 200; ++i) {
-        gameWorld().actionOrClear(7, 1);
+        gameWorld().actionOrClear(GameAction::kAny, 1);
         playStep(16);
     }
     Capture capture;

@@ -8,8 +8,8 @@
 #include <new>
 
 #include "engine/graphics/Mesh.h"
-#include "engine/platform/NullRenderer.h"
-#include "engine/platform/Renderer.h"
+#include "engine/graphics/NullRenderer.h"
+#include "engine/graphics/Renderer.h"
 #include "game/GameFlow.h"
 #include "game/GameWorld.h"
 #include "game/SplashShow.h"
@@ -41,7 +41,7 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 void frame(GameWorld& world) {
-    world.actionOrClear(7, 1);
+    world.actionOrClear(GameAction::kAny, 1);
     playStep(16);
 }
 

@@ -3,16 +3,15 @@
 #include "engine/core/MathUtil.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/TrueTypeFont.h"
-#include "game/GameWorld.h"
+#include "game/ScreenContext.h"
 
 namespace {
 
-float eyeZ() { return gameWorld().camera()->getEye().z; }
 
 // View-depth placement: sized at depth, then moved by the eye.
 void placeAtDepth(Sprite& quad, float depth) {
     quad.setPosition(ORVA_Float3{0, 0, depth});
-    quad.place(ORVA_Float3{0, 0, -eyeZ()}, 1, 0);
+    quad.place(ORVA_Float3{0, 0, -eyeDepth()}, 1, 0);
 }
 
 float lerp(uint32_t total, uint32_t elapsed, float from, float to) {
@@ -62,7 +61,7 @@ uint8_t Caption3D::init(TrueTypeFont* font, const std::string& text, Texture* pi
 
 void Caption3D::place() {
     if (!initialised) return;
-    const float z = eyeZ();
+    const float z = eyeDepth();
     normalizeSizeUniform(z != 0.0f ? 0.5f : 0.085f);
     placeAtDepth(textQuad, z - 1.0f);
     textQuad.setTopLeft(textLeft / 272.0f, textTop / 272.0f);

@@ -5,11 +5,11 @@
 
 #include "engine/core/MathUtil.h"
 #include "engine/data/Encoding.h"
+#include "engine/data/FileUtils.h"
 #include "engine/data/StringUtils.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/TrueTypeFont.h"
-#include "engine/os/Path.h"
-#include "game/GameWorld.h"
+#include "game/ScreenContext.h"
 
 namespace {
 
@@ -32,8 +32,7 @@ bool parseLine(const std::string& line, TrueTypeFont* font, const std::string& p
     if (fields.size() != 5) return false;
     const int size = parseSize(fields[1]);
     if (size < 0) return false;
-    GameWorld& world = gameWorld();
-    Texture* portrait = world.findTexture(fields[2]);
+    Texture* portrait = findPicture(fields[2]);
     if (!portrait) return false;
     std::string text = fields[4];
     if (text.size() > 8) text = text.substr(3, text.size() - 8);
@@ -52,7 +51,7 @@ bool parseLine(const std::string& line, TrueTypeFont* font, const std::string& p
     if (page->segments.empty()) return false;
     page->font = font;
     page->pixelSize = static_cast<uint16_t>(size);
-    page->box = world.findTexture(fields[3]);
+    page->box = findPicture(fields[3]);
     page->portrait = portrait;
     return true;
 }
@@ -77,7 +76,7 @@ bool DialogBox::parseScript(std::string& script, TrueTypeFont* font, const std::
     currentBox = previousBox = currentPortrait = previousPortrait = nullptr;
     firstPagePending = 1;
     textReady = 0;
-    arrow = gameWorld().findTexture(arrowName);
+    arrow = findPicture(arrowName);
     quad.buildQuad();
     if (script.empty() || !font) return false;
     const std::vector<std::string> lines = splitString(replaceAll(script, "\r\n", "\n"), "\n");
@@ -178,7 +177,7 @@ void DialogBox::drawPicture(Texture* picture, float depth, float left, float top
 }
 
 void DialogBox::draw(uint32_t dt) {
-    const float eyeZ = gameWorld().camera()->getEye().z;
+    const float eyeZ = eyeDepth();
     fadeTime += dt;
     const float aspect = getProjectionAspect();
     const float px = 1.0f / 272.0f;
@@ -210,21 +209,15 @@ void DialogBox::draw(uint32_t dt) {
 bool readWholeFile(const std::string& path, std::string* out) {
     if (path.empty() || !out) return false;
     out->clear();
-    FILE* file = os::openRegularFile(path.c_str(), "rb");
-    if (!file) return false;
-    char block[1024];
-    for (;;) {
-        const size_t n = std::fread(block, 1, sizeof block, file);
-        if (n == 0) break;
-        try {
-            out->append(block, n);
-        } catch (const std::bad_alloc&) {
-            break;  // too large to hold: reported as unreadable below
-        }
-        if (n < sizeof block) break;
+    WholeFile file(path.c_str(), static_cast<uint64_t>(out->max_size()));
+    if (!file.isOpen()) return false;
+    if (file.size() == 0) return true;  // an empty script
+    try {
+        out->resize(static_cast<size_t>(file.size()));
+    } catch (const std::bad_alloc&) {
+        return false;  // too large to hold: unreadable
     }
-    const bool failed = std::ferror(file) != 0 || !std::feof(file);
-    std::fclose(file);
-    if (failed) out->clear();
-    return !failed;
+    if (file.read(&(*out)[0]) == file.size()) return true;
+    out->clear();
+    return false;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/graphics/Image.h"
 #include "engine/platform/App.h"
 #include "engine/platform/Camera.h"
 #include "engine/platform/Light.h"
@@ -27,9 +28,6 @@ FrameClock g_frameClock;
 uint32_t g_lastStep = 0;
 uint8_t g_loaderFirstCall = 1;
 uint8_t g_dialogFinished = 0;
-
-constexpr int32_t kJpeg = 1;
-constexpr int32_t kPng = 0;
 
 void loadWithFallback(Texture& texture, const char* name, int32_t type) {
     if (texture.loadFile(name, type)) return;
@@ -62,7 +60,7 @@ int32_t onInit() {
 int32_t onFrame() {
     GameWorld& world = gameWorld();
     randomUpTo(100);
-    world.actionOrClear(7, 1);
+    world.actionOrClear(GameAction::kAny, 1);
     const uint32_t dt = g_frameClock.step(frameTimer.getElapsedUs());
     g_lastStep = dt;
     switch (g_state) {
@@ -89,14 +87,14 @@ void onShutdown() {}
 
 bool loadAssets(int32_t) {
     GameWorld& world = gameWorld();
-    loadWithFallback(wallTexture, "wall.jpg", kJpeg);
-    loadWithFallback(blocksTexture, "blocks.png", kPng);
+    loadWithFallback(wallTexture, "wall.jpg", IMAGE_TYPE_JPEG);
+    loadWithFallback(blocksTexture, "blocks.png", IMAGE_TYPE_PNG);
     const char* slideNames[4] = {"a.jpg", "b.jpg", "c.jpg", "d.jpg"};
-    for (int i = 0; i < 4; ++i) slideTextures[i].loadFile(slideNames[i], kJpeg);
+    for (int i = 0; i < 4; ++i) slideTextures[i].loadFile(slideNames[i], IMAGE_TYPE_JPEG);
     for (Texture& t : slideTextures) slides.push_back(&t);
-    loadWithFallback(backgroundTexture, "background.jpg", kJpeg);
-    loadWithFallback(background1Texture, "background_1.png", kPng);
-    loadWithFallback(background2Texture, "background_2.png", kPng);
+    loadWithFallback(backgroundTexture, "background.jpg", IMAGE_TYPE_JPEG);
+    loadWithFallback(background1Texture, "background_1.png", IMAGE_TYPE_PNG);
+    loadWithFallback(background2Texture, "background_2.png", IMAGE_TYPE_PNG);
     BackgroundLayers::setPair(&backgroundTexture, &background1Texture);
     world.setLoadResult(1);
     return false;

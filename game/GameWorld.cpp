@@ -4,27 +4,30 @@
 #include <memory>
 
 #include "engine/core/MathUtil.h"
-#include "engine/core/Timer.h"
 #include "engine/data/ResourceReader.h"
 #include "engine/graphics/BoxBuilder.h"
+#include "engine/os/Keys.h"
+#include "engine/platform/RepeatState.h"
+#include "game/ScreenContext.h"
 
 namespace {
 
 // Virtual-key codes of the 26 actions.
 const int8_t kKeyTable[GameAction::kCount] = {
-    38, 40, 37, 39, 65, 90, 13,  // 0-6: menu keys nothing reads
-    38, 40, 37, 39,              // 7-10: drops and moves
-    96, 17,                      // 11-12: tower turns (keypad 0, Ctrl)
-    65, 90,                      // 13-14: rotations
-    13, 65, 90, 65, 90,          // 15-19
-    38, 40, 37, 39, 65, 90,      // 20-25: menu
+    os::VK_UP, os::VK_DOWN, os::VK_LEFT, os::VK_RIGHT, 'A', 'Z', os::VK_RETURN,  // 0-6: menu keys nothing reads
+    os::VK_UP, os::VK_DOWN, os::VK_LEFT, os::VK_RIGHT,                           // 7-10: drops and moves
+    os::VK_NUMPAD0, os::VK_CONTROL,                                              // 11-12: tower turns
+    'A', 'Z',                                                                    // 13-14: rotations
+    os::VK_RETURN, 'A', 'Z', 'A', 'Z',                                           // 15-19
+    os::VK_UP, os::VK_DOWN, os::VK_LEFT, os::VK_RIGHT, 'A', 'Z',                 // 20-25: menu
 };
 
-// Auto-repeat of the twelve joystick axis codes (37 to 48).
+// Auto-repeat of the twelve joystick axis codes (37 to 48): fires at once,
+// after 400 ms held, then every 50 ms.
 struct AxisRepeat {
+    AxisRepeat() { controls.setAllDelays(400, 50); }
     uint8_t last[12] = {};
-    uint32_t state[12] = {};
-    Timer timers[12];
+    RepeatControls<12, 0> controls;
 };
 
 AxisRepeat& axisRepeat() {
@@ -216,6 +219,12 @@ uint16_t GameWorld::loadingStep(uint32_t elapsed, uint8_t* wasLoading) {
 
 void GameWorld::setLoadResult(uint16_t result) { loadResult = result == 0 ? 2 : result; }
 
+Texture* findPicture(const std::string& name) { return gameWorld().findTexture(name); }
+
+float eyeDepth() { return gameWorld().camera()->getEye().z; }
+
+uint8_t screenAction(uint32_t action) { return gameWorld().action(action); }
+
 bool defaultLoaderBody(int32_t) {
     GameWorld& world = gameWorld();
     if (world.isCaptionPending() == 1) return true;
@@ -234,19 +243,7 @@ uint8_t GameWorld::evaluatePad(int8_t code) {
     const uint16_t reading = joystick.getAxis(axis);
     const uint8_t v = (i % 2 == 0) ? (reading < 64) : (reading > 192);
     AxisRepeat& rep = axisRepeat();
-    if (v != rep.last[i]) rep.state[i] = 0;
-    rep.last[i] = v;
-    bool fires = rep.state[i] == 0;
-    if (rep.state[i] == 1) fires = rep.timers[i].getElapsedMs() > 399;
-    if (rep.state[i] == 2) fires = rep.timers[i].getElapsedMs() > 49;
-    if (!fires) return 0;
-    if (v == 1) {
-        rep.timers[i].restart();
-        rep.state[i] = rep.state[i] == 0 ? 1 : 2;
-        return 1;
-    }
-    rep.state[i] = 0;
-    return 0;
+    return rep.controls.pollCompared(i, rep.last[i], v);
 }
 
 uint8_t GameWorld::isActionActive(uint32_t a, uint8_t clear, uint8_t joy) {

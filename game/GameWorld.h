@@ -35,6 +35,9 @@ struct GameAction {
         kRotateMinus = 14,
         kDialogNext = 18,
         kCount = 26,
+        // Stands for any action where the number is not read: a query that
+        // clears the frame's cache (actionOrClear(kAny, 1)).
+        kAny = kHardDrop,
     };
 };
 

@@ -3,7 +3,7 @@
 #include "engine/core/MathUtil.h"
 #include "engine/platform/Mouse.h"
 #include "engine/platform/Screen.h"
-#include "game/GameWorld.h"
+#include "game/ScreenContext.h"
 
 namespace {
 
@@ -30,7 +30,6 @@ MenuShared& shared() {
     return s;
 }
 
-float eyeZ() { return gameWorld().camera()->getEye().z; }
 
 float interp(uint32_t total, uint32_t elapsed, double from, double to) {
     return static_cast<float>(Math::interpolate(total, elapsed, from, to));
@@ -84,16 +83,16 @@ void ImageMenu::setPointer(float x, float y) {
 }
 
 void ImageMenu::setBackground(const std::string& name) {
-    const float z = eyeZ();
+    const float z = eyeDepth();
     backgroundQuad.buildQuad();
     backgroundQuad.setPosition(ORVA_Float3{0, 0, -8.3f - z});
     backgroundQuad.setTopLeft(0, 0);
     backgroundQuad.place(ORVA_Float3{0, 0, -z}, 1, 0);
-    background = gameWorld().findTexture(name);
+    background = findPicture(name);
 }
 
 bool ImageMenu::setCursorImage(const std::string& name) {
-    pointerPicture = gameWorld().findTexture(name);
+    pointerPicture = findPicture(name);
     if (!pointerPicture) return false;
     quad.buildQuad();
     time = 0;
@@ -101,7 +100,7 @@ bool ImageMenu::setCursorImage(const std::string& name) {
 }
 
 bool ImageMenu::addButton(MenuButton& button, const std::string& pictureName) {
-    button.picture = gameWorld().findTexture(pictureName);
+    button.picture = findPicture(pictureName);
     if (!button.picture) return false;
     button.x /= 272.0f;
     button.y /= 272.0f;
@@ -149,8 +148,7 @@ void ImageMenu::drawFade(float alpha, float z) {
 bool ImageMenu::step(uint32_t dt) {
     if (!background) return false;
     MenuShared& s = shared();
-    GameWorld& world = gameWorld();
-    const float z = eyeZ();
+    const float z = eyeDepth();
     time += dt;
     material.setTexture(background);
     backgroundQuad.setMaterial(&material);
@@ -167,14 +165,14 @@ bool ImageMenu::step(uint32_t dt) {
             s.pointerX = static_cast<float>(mx) / static_cast<float>(w) * 1.7777778f;
             s.pointerY = static_cast<float>(my) / static_cast<float>(h);
         } else {
-            if (world.action(kMenuUp)) {
+            if (screenAction(kMenuUp)) {
                 s.pointerY -= 0.01f;
-            } else if (world.action(kMenuDown)) {
+            } else if (screenAction(kMenuDown)) {
                 s.pointerY += 0.01f;
             }
-            if (world.action(kMenuLeft)) {
+            if (screenAction(kMenuLeft)) {
                 s.pointerX -= 0.01f;
-            } else if (world.action(kMenuRight)) {
+            } else if (screenAction(kMenuRight)) {
                 s.pointerX += 0.01f;
             }
         }
@@ -231,8 +229,8 @@ bool ImageMenu::step(uint32_t dt) {
             return true;
         case INTERACTIVE: {
             if (t > 10000) time = 0;
-            const bool choose = world.action(kMenuChoose) == 1 && pointed >= 0;
-            if (choose || world.action(kMenuLeave) == 1) {
+            const bool choose = screenAction(kMenuChoose) == 1 && pointed >= 0;
+            if (choose || screenAction(kMenuLeave) == 1) {
                 const int32_t choice = choose ? pointed : -1;
                 setState(FADING_OUT);
                 chosen = choice;

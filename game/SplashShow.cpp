@@ -4,15 +4,14 @@
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Sprite.h"
 #include "engine/graphics/Texture.h"
-#include "game/GameWorld.h"
+#include "game/ScreenContext.h"
 
 namespace {
 
-float eyeZ() { return gameWorld().camera()->getEye().z; }
 
 void placeAtDepth(Sprite& quad, float depth) {
     quad.setPosition(ORVA_Float3{0, 0, depth});
-    quad.place(ORVA_Float3{0, 0, -eyeZ()}, 1, 0);
+    quad.place(ORVA_Float3{0, 0, -eyeDepth()}, 1, 0);
 }
 
 struct Splash {
@@ -50,7 +49,7 @@ Layers& layers() {
 
 void placeLayers(Layers& l) {
     const float aspect = getProjectionAspect();
-    const float z = eyeZ();
+    const float z = eyeDepth();
     for (int i = 0; i < 4; ++i) {
         Sprite& q = l.quads[i];
         q.buildQuad();
@@ -76,7 +75,7 @@ uint8_t SplashShow::update(std::vector<Texture*>* slides, uint32_t dt, uint8_t s
                            uint32_t fadeIn, uint32_t hold, uint32_t fadeOut, uint32_t gap) {
     Splash& s = splash();
     if (configure == 1) {
-        const float z = eyeZ();
+        const float z = eyeDepth();
         s.quad.buildQuad();
         placeAtDepth(s.quad, z - 3.0f);
         s.time = 0;

@@ -10,13 +10,6 @@ namespace {
 
 constexpr long kPieceSize = 10000;
 
-struct FileCloser {
-    void operator()(FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
-
 // The host's executable path in backslash form, cut after its last backslash.
 std::string findExeDirectory() {
     std::string dir = os::executablePath();
@@ -31,17 +24,38 @@ std::string findExeDirectory() {
 
 }  // namespace
 
+WholeFile::WholeFile(const char* path, uint64_t maxSize) {
+    if (!path || path[0] == '\0') return;
+    file = os::openRegularFile(path, "rb");
+    if (!file) return;
+    const int64_t size = os::fileSize(file);
+    if (size < 0 || static_cast<uint64_t>(size) > maxSize) {
+        std::fclose(file);
+        file = nullptr;
+        return;
+    }
+    length = static_cast<uint64_t>(size);
+}
+
+WholeFile::~WholeFile() {
+    if (file) std::fclose(file);
+}
+
+uint64_t WholeFile::read(void* buffer) {
+    if (!file || !buffer || length == 0 || length > SIZE_MAX) return 0;
+    if (std::fseek(file, 0, SEEK_SET) != 0) return 0;
+    return std::fread(buffer, 1, static_cast<size_t>(length), file);
+}
+
 bool fileToString(const std::string& path, std::string* out) {
     if (!out || path.empty()) return false;
     out->clear();
-    FilePtr f(os::openRegularFile(path.c_str(), "rb"));
-    if (!f) return false;
-    const int64_t size = os::fileSize(f.get());
-    if (size <= 0 || static_cast<uint64_t>(size) >= static_cast<uint64_t>(out->max_size())) return false;
-    const auto n = static_cast<size_t>(size);
+    WholeFile f(path.c_str(), static_cast<uint64_t>(out->max_size()) - 1);
+    if (!f.isOpen() || f.size() == 0) return false;
+    const auto n = static_cast<size_t>(f.size());
     std::unique_ptr<char[]> buf(new (std::nothrow) char[n]);
     if (!buf) return false;
-    if (std::fread(buf.get(), n, 1, f.get()) != 1) return false;
+    if (f.read(buf.get()) != f.size()) return false;
     out->assign(buf.get(), n);
     return true;
 }

@@ -5,6 +5,31 @@
 #include <cstdio>
 #include <string>
 
+// A regular file opened for one whole read, its size checked against a
+// limit: the one way the engine's readers take in a whole file, each with
+// its own rule for an empty file. The file is closed on destruction.
+class WholeFile {
+public:
+    // Opens path with "rb". isOpen() is false for a null or empty path, a
+    // file that cannot be opened or is not a regular file, and one whose
+    // size cannot be taken or is above maxSize bytes.
+    WholeFile(const char* path, uint64_t maxSize);
+    ~WholeFile();
+    WholeFile(const WholeFile&) = delete;
+    WholeFile& operator=(const WholeFile&) = delete;
+
+    bool isOpen() const { return file != nullptr; }
+    // The file's size in bytes; 0 when not open.
+    uint64_t size() const { return length; }
+    // Reads the file from its start into buffer (room for size() bytes) in
+    // one read; the number of bytes read, size() unless the read came short.
+    uint64_t read(void* buffer);
+
+private:
+    FILE* file = nullptr;
+    uint64_t length = 0;
+};
+
 // Reads the whole regular file at path into out. False for a null out or an
 // empty path (out untouched), and for a file that cannot be opened, is not a
 // regular file, is empty, cannot be held in memory or is not read whole

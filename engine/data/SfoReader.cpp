@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <new>
 
-#include "engine/os/Path.h"
+#include "engine/data/FileUtils.h"
 
 namespace {
 
@@ -30,16 +30,15 @@ void SfoReader::reset() {
 bool SfoReader::load(const char* path) {
     reset();
     if (!path) return false;
-    FILE* f = os::openRegularFile(path, "rb");
-    if (!f) return false;
-    const int64_t size = os::fileSize(f);
+    WholeFile f(path, INT_MAX);
+    if (!f.isOpen()) return false;
+    const uint64_t size = f.size();
     std::unique_ptr<uint8_t[]> buf;
-    bool ok = size >= static_cast<int64_t>(kHeaderSize) && size <= INT_MAX;
+    bool ok = size >= kHeaderSize;
     if (ok) {
         buf.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
-        ok = buf && std::fread(buf.get(), static_cast<size_t>(size), 1, f) == 1;
+        ok = buf && f.read(buf.get()) == size;
     }
-    std::fclose(f);
     if (!ok || buf[0] != 0x00 || buf[1] != 'P' || buf[2] != 'S' || buf[3] != 'F') return false;
     const uint32_t count = readLE32(buf.get() + 16);
     if (kHeaderSize + kEntrySize * count > static_cast<uint64_t>(size)) return false;

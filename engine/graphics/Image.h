@@ -53,7 +53,8 @@ public:
     bool loadTga(const char* source, unsigned size, bool fromFile);
     bool loadMemory(const void* data, unsigned size, ImageType type);
     bool loadFile(const char* path, ImageType type);
-    // Format 0 writes an RGBA PNG, 1 an RGB JPEG at quality 100. A failed
+    // IMAGE_TYPE_PNG writes an RGBA PNG, IMAGE_TYPE_JPEG an RGB JPEG at
+    // quality 100; other formats write nothing. A failed
     // write (full disk included) returns false and leaves no file behind.
     bool save(const char* path, int format) const;
 

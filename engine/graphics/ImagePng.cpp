@@ -7,7 +7,7 @@
 
 #include "engine/graphics/Image.h"
 #include "engine/graphics/ImageCodec.h"
-#include "engine/graphics/ImageFile.h"
+#include "engine/graphics/WrittenFile.h"
 #include "engine/os/Path.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "engine/graphics/Image.h"
-#include "engine/graphics/ImageFile.h"
+#include "engine/graphics/WrittenFile.h"
 #include "engine/os/Path.h"
 
 namespace {

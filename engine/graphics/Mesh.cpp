@@ -6,8 +6,7 @@
 
 #include "engine/graphics/Material.h"
 #include "engine/graphics/PhysicsLink.h"
-#include "engine/platform/App.h"
-#include "engine/platform/Renderer.h"
+#include "engine/graphics/Renderer.h"
 
 uint8_t Mesh::defaultSmooth = 1;
 
@@ -171,7 +170,7 @@ void Mesh::normalizeSizeUniform(float size) { normalizeSize(ORVA_Float3{size, si
 uint8_t Mesh::hasCreatedBody() const { return PhysicsLink::isCreated(physicsBody); }
 
 void Mesh::draw() {
-    if (!g_drawRenderer) g_drawRenderer = App::getRenderer();
+    if (!g_drawRenderer) g_drawRenderer = Renderer::getCurrent();
     Renderer* r = g_drawRenderer;
     if (!r) return;
     float a = material ? material->getAlpha() : 1.0f;
@@ -186,7 +185,7 @@ void Mesh::draw() {
 
 void Mesh::applyParentTransformsViaRenderer(const Mesh* mesh) {
     if (!mesh || !mesh->parent) return;
-    Renderer* r = App::getRenderer();
+    Renderer* r = Renderer::getCurrent();
     if (!r) return;
     const Mesh* p = mesh->parent;
     applyParentTransformsViaRenderer(p);

@@ -5,8 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/graphics/ImageFile.h"
-#include "engine/os/Path.h"
+#include "engine/data/FileUtils.h"
 #include "engine/graphics/Mesh.h"
 
 float readFixed7(const unsigned char* p) {
@@ -111,22 +110,13 @@ bool Mesh::loadModel(const unsigned char* data, uint32_t size) {
 bool Mesh::loadModelFile(const char* path) {
     clear();
     if (!path) return false;
-    FILE* f = os::openRegularFile(path, "rb");
-    if (!f) return false;
-    const int64_t size = os::fileSize(f);
     // A model is addressed with 32-bit sizes: larger files cannot be one.
-    if (size <= 0 || size > int64_t(0xFFFFFFFFu)) {
-        std::fclose(f);
-        return false;
-    }
+    WholeFile f(path, 0xFFFFFFFFu);
+    if (!f.isOpen() || f.size() == 0) return false;
+    const uint64_t size = f.size();
     unsigned char* buffer = new (std::nothrow) unsigned char[static_cast<size_t>(size)];
-    if (!buffer) {
-        std::fclose(f);
-        return false;
-    }
-    const bool whole = std::fread(buffer, static_cast<size_t>(size), 1, f) == 1;
-    std::fclose(f);
-    const bool ok = whole && loadModel(buffer, static_cast<uint32_t>(size));
+    if (!buffer) return false;
+    const bool ok = f.read(buffer) == size && loadModel(buffer, static_cast<uint32_t>(size));
     delete[] buffer;
     return ok;
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/platform/NullRenderer.h"
+#include "engine/graphics/NullRenderer.h"
 
 namespace {
 

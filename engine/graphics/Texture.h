@@ -24,7 +24,7 @@ public:
     // result) and pads them with transparent pixels to power-of-two sizes
     // from 8 to 8192; a larger picture is cut at the right and bottom.
     bool fromImage(Image* image);
-    // Reads a picture (type 0 PNG, 1 JPEG, 2 TGA) into the Texture; a failed
+    // Reads a picture (an ImageType of Image.h) into the Texture; a failed
     // read leaves the Texture as it was. No GL call beyond deleting the
     // texture being replaced.
     bool loadFile(const char* path, int32_t type);

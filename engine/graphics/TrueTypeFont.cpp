@@ -8,10 +8,9 @@
 #include <cstring>
 #include <new>
 
+#include "engine/data/FileUtils.h"
 #include "engine/graphics/BitmapFont.h"
 #include "engine/graphics/Image.h"
-#include "engine/graphics/ImageFile.h"
-#include "engine/os/Path.h"
 
 namespace {
 
@@ -97,22 +96,16 @@ bool TrueTypeFont::open(std::string& source, bool fromMemory) {
         }
         std::memcpy(data, source.data(), dataSize);
     } else {
-        FILE* file = os::openRegularFile(source.c_str(), "rb");
-        if (!file) return false;
-        const int64_t size = os::fileSize(file);
-        if (size < 0 || size >= int64_t(MAX_FONT_BYTES)) {
-            std::fclose(file);
-            return false;
-        }
+        WholeFile file(source.c_str(), MAX_FONT_BYTES - 1);
+        if (!file.isOpen()) return false;
+        const uint64_t size = file.size();
         data = new (std::nothrow) unsigned char[size ? size_t(size) : 1];
         if (!data) {
-            std::fclose(file);
             release();
             return false;
         }
         // A file that reads short is handed to FreeType as it is.
-        dataSize = uint32_t(std::fread(data, 1, size_t(size), file));
-        std::fclose(file);
+        dataSize = uint32_t(file.read(data));
     }
     if (!openFace()) {
         release();

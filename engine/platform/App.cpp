@@ -8,7 +8,7 @@
 #include "engine/os/Clock.h"
 #include "engine/os/Thread.h"
 #include "engine/os/Window.h"
-#include "engine/platform/Renderer.h"
+#include "engine/platform/GLRenderer.h"
 #include "engine/platform/Screen.h"
 
 namespace {

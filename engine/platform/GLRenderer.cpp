@@ -4,10 +4,12 @@
 #include <GL/glu.h>
 
 #include "engine/graphics/Material.h"
+#include "engine/graphics/Mesh.h"
 #include "engine/graphics/MeshVertex.h"
 #include "engine/graphics/Texture.h"
 #include "engine/os/Window.h"
 #include "engine/platform/App.h"
+#include "engine/platform/Camera.h"
 #include "engine/platform/GLExtensions.h"
 #include "engine/platform/Light.h"
 #include "engine/platform/Screen.h"
@@ -282,3 +284,42 @@ void GLRenderer::drawMesh(const MeshVertex* vertices, int32_t count, const Mater
 float GLRenderer::getFovy() { return s_fovy; }
 
 float GLRenderer::getAspect() { return s_aspect; }
+
+void applyCamera() {
+    Camera* c = Camera::getCurrent();
+    if (!c) return;
+    if (c->getMode() == 1) {
+        ORVA_Float3 e = c->getEye();
+        ORVA_Float3 t = c->getTarget();
+        ORVA_Float3 u = c->getUp();
+        gluLookAt(e.x, e.y, e.z, t.x, t.y, t.z, u.x, u.y, u.z);
+        return;
+    }
+    ORVA_Float3 a = c->getTarget();
+    ORVA_Float3 e = c->getEye();
+    glRotatef(a.x, 1, 0, 0);
+    glRotatef(a.y, 0, 1, 0);
+    glRotatef(a.z, 0, 0, 1);
+    glTranslatef(e.x, e.y, e.z);
+}
+
+void applyParentTransforms(const Mesh* mesh) {
+    if (!mesh) return;
+    const Mesh* parent = mesh->getParent();
+    if (!parent) return;
+    applyParentTransforms(parent);
+    ORVA_Float3 p = parent->getPosition();
+    ORVA_Float3 r = parent->getRotation();
+    ORVA_Float3 o = mesh->getOffset();
+    glTranslatef(p.x, p.y, p.z);
+    glRotatef(r.x, 1, 0, 0);
+    glRotatef(r.y, 0, 1, 0);
+    glRotatef(r.z, 0, 0, 1);
+    glTranslatef(o.x, o.y, o.z);
+}
+
+bool initRenderer() {
+    GLRenderer* r = GLRenderer::instance();
+    Renderer::setCurrent(r);
+    return r->init();
+}

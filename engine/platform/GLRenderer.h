@@ -1,7 +1,7 @@
 #pragma once
 // Fixed-function OpenGL renderer; its init makes the main window and the
 // GL context.
-#include "engine/platform/Renderer.h"
+#include "engine/graphics/Renderer.h"
 
 namespace os {
 struct GLContext;
@@ -41,3 +41,10 @@ public:
 private:
     static void releaseContext();
 };
+
+// Applies the current camera to the current GL matrix.
+void applyCamera();
+// Applies a mesh's parent chain, root first.
+void applyParentTransforms(const Mesh* mesh);
+// Makes the GLRenderer current and initialises it.
+bool initRenderer();

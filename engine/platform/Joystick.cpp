@@ -13,11 +13,7 @@ constexpr uint32_t POV_OF_CONTROL[4] = {0, 18000, 27000, 9000};
 }  // namespace
 
 Joystick::Joystick() : device(0) {
-    for (int c = 0; c < CONTROL_COUNT; ++c) {
-        delays[c] = RepeatDelays{0, 0};
-        states[c] = REPEAT_IDLE;
-        lastValues[c] = 0;
-    }
+    for (int c = 0; c < CONTROL_COUNT; ++c) lastValues[c] = 0;
 }
 
 uint8_t Joystick::readControl(uint16_t control) const {
@@ -33,9 +29,7 @@ uint8_t Joystick::poll(uint16_t control) {
     if (device == 0 || control < 1 || control > CONTROL_COUNT) return 0;
     int i = control - 1;
     uint8_t v = readControl(control);
-    if (v != lastValues[i]) states[i] = REPEAT_IDLE;
-    lastValues[i] = v;
-    return pollRepeat(timers[i], delays[i], states[i], v);
+    return pollCompared(i, lastValues[i], v);
 }
 
 uint8_t Joystick::pollPov(int32_t direction) {
@@ -74,25 +68,7 @@ void Joystick::setDevice(uint16_t d) {
     if (d <= MAX_DEVICE) device = d;
 }
 
-void Joystick::setDelays(uint16_t control, uint32_t first, uint32_t repeat) {
-    if (control < 1 || control > CONTROL_COUNT) return;
-    delays[control - 1] = RepeatDelays{first, repeat};
-}
-
-void Joystick::setDelays(uint16_t control, uint32_t delay) { setDelays(control, delay, delay); }
-
-void Joystick::setAllDelays(uint32_t first, uint32_t repeat) {
-    for (RepeatDelays& d : delays) d = RepeatDelays{first, repeat};
-}
-
-void Joystick::setAllDelays(uint32_t delay) { setAllDelays(delay, delay); }
-
-void Joystick::reset() {
-    for (int c = 0; c < CONTROL_COUNT; ++c) {
-        timers[c].restart();
-        states[c] = REPEAT_IDLE;
-    }
-}
+void Joystick::reset() { restartControls(); }
 
 Joystick* Joystick::instance() {
     static Joystick joystick;

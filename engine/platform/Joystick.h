@@ -5,10 +5,9 @@
 // A change is noticed by comparing each reading with the previous poll's.
 #include <cstdint>
 
-#include "engine/core/Timer.h"
 #include "engine/platform/RepeatState.h"
 
-class Joystick {
+class Joystick : private RepeatControls<36, 1> {
 public:
     static constexpr int CONTROL_COUNT = 36;
     static constexpr uint16_t MAX_DEVICE = 32;
@@ -30,11 +29,10 @@ public:
     // 0 none, 1 to 32 the platform's identifier plus one; larger ignored.
     void setDevice(uint16_t device);
     uint16_t getDevice() const { return device; }
-    // Controls 1 to 36; other numbers ignored.
-    void setDelays(uint16_t control, uint32_t first, uint32_t repeat);
-    void setDelays(uint16_t control, uint32_t delay);
-    void setAllDelays(uint32_t first, uint32_t repeat);
-    void setAllDelays(uint32_t delay);
+    // setDelays(control, first, repeat), setDelays(control, delay),
+    // setAllDelays: controls 1 to 36; other numbers ignored.
+    using RepeatControls::setAllDelays;
+    using RepeatControls::setDelays;
     // Restarts every timer and sets every state to 0; last values, delays
     // and device stay.
     void reset();
@@ -57,9 +55,6 @@ public:
 private:
     uint8_t readControl(uint16_t control) const;
 
-    Timer timers[CONTROL_COUNT];
-    RepeatDelays delays[CONTROL_COUNT];
-    RepeatState states[CONTROL_COUNT];
     uint8_t lastValues[CONTROL_COUNT];
     uint16_t device;
 };

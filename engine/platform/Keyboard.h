@@ -4,10 +4,9 @@
 // polls of every Keyboard object.
 #include <cstdint>
 
-#include "engine/core/Timer.h"
 #include "engine/platform/RepeatState.h"
 
-class Keyboard {
+class Keyboard : private RepeatControls<256, 0> {
 public:
     static constexpr int KEY_COUNT = 256;
 
@@ -28,11 +27,10 @@ public:
 
     // 1 when the key fires now under its auto-repeat rule; keys above 255 give 0.
     uint8_t poll(uint16_t key);
-    // Keys above 255 are ignored.
-    void setDelays(uint16_t key, uint32_t first, uint32_t repeat);
-    void setDelays(uint16_t key, uint32_t delay);
-    void setAllDelays(uint32_t first, uint32_t repeat);
-    void setAllDelays(uint32_t delay);
+    // setDelays(key, first, repeat), setDelays(key, delay), setAllDelays:
+    // keys above 255 are ignored.
+    using RepeatControls::setAllDelays;
+    using RepeatControls::setDelays;
     // Restarts every timer, states 0, clears keyDown and keyChanged; the
     // delays stay.
     void reset();
@@ -41,9 +39,4 @@ public:
     static Keyboard* instance();
     static bool isKeyPressed(uint16_t key);
     static void setKeyDelays(uint16_t key, uint32_t first, uint32_t repeat);
-
-private:
-    Timer timers[KEY_COUNT];
-    RepeatDelays delays[KEY_COUNT];
-    RepeatState states[KEY_COUNT];
 };

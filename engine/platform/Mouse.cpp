@@ -20,10 +20,6 @@ void releaseButtons() {
 }  // namespace
 
 Mouse::Mouse() {
-    for (int b = 0; b < BUTTON_COUNT; ++b) {
-        delays[b] = RepeatDelays{0, 0};
-        states[b] = REPEAT_IDLE;
-    }
     if (!g_firstMouseMade) {
         g_firstMouseMade = true;
         std::memset(buttonDown, 0, sizeof buttonDown);
@@ -38,31 +34,11 @@ uint8_t Mouse::poll(int32_t code) {
     }
     if (code < CODE_LEFT || code > CODE_MIDDLE) return 0;
     int i = code - CODE_LEFT;
-    if (buttonChanged[i] == 1) {
-        buttonChanged[i] = 0;
-        states[i] = REPEAT_IDLE;
-    }
-    return pollRepeat(timers[i], delays[i], states[i], buttonDown[i]);
+    return pollFlagged(i, buttonChanged[i], buttonDown[i]);
 }
-
-void Mouse::setDelays(uint16_t button, uint32_t first, uint32_t repeat) {
-    if (button < 1 || button > BUTTON_COUNT) return;
-    delays[button - 1] = RepeatDelays{first, repeat};
-}
-
-void Mouse::setDelays(uint16_t button, uint32_t delay) { setDelays(button, delay, delay); }
-
-void Mouse::setAllDelays(uint32_t first, uint32_t repeat) {
-    for (RepeatDelays& d : delays) d = RepeatDelays{first, repeat};
-}
-
-void Mouse::setAllDelays(uint32_t delay) { setAllDelays(delay, delay); }
 
 void Mouse::reset() {
-    for (int b = 0; b < BUTTON_COUNT; ++b) {
-        timers[b].restart();
-        states[b] = REPEAT_IDLE;
-    }
+    restartControls();
     std::memset(buttonDown, 0, sizeof buttonDown);
     std::memset(buttonChanged, 0, sizeof buttonChanged);
 }

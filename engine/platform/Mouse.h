@@ -4,10 +4,9 @@
 // and read and cleared by the polls. Index 0 left, 1 right, 2 middle.
 #include <cstdint>
 
-#include "engine/core/Timer.h"
 #include "engine/platform/RepeatState.h"
 
-class Mouse {
+class Mouse : private RepeatControls<3, 1> {
 public:
     static constexpr int BUTTON_COUNT = 3;
     // Codes of Mouse::poll for the left, right and middle button.
@@ -40,11 +39,11 @@ public:
     // rule. With the cursor outside the client area every button is
     // released first and the poll gives 0, whatever the code.
     uint8_t poll(int32_t code);
-    // Buttons 1 (left), 2 (right), 3 (middle); other numbers are ignored.
-    void setDelays(uint16_t button, uint32_t first, uint32_t repeat);
-    void setDelays(uint16_t button, uint32_t delay);
-    void setAllDelays(uint32_t first, uint32_t repeat);
-    void setAllDelays(uint32_t delay);
+    // setDelays(button, first, repeat), setDelays(button, delay),
+    // setAllDelays: buttons 1 (left), 2 (right), 3 (middle); other numbers
+    // are ignored.
+    using RepeatControls::setAllDelays;
+    using RepeatControls::setDelays;
     // Restarts the timers, states 0, clears buttonDown and buttonChanged;
     // the delays and the wheel stay.
     void reset();
@@ -82,9 +81,4 @@ public:
     static int32_t instanceGetWheel();
     static void instanceGetCursorPos(int32_t* x, int32_t* y);
     static bool instanceSetCursorPos(int32_t x, int32_t y);
-
-private:
-    Timer timers[BUTTON_COUNT];
-    RepeatDelays delays[BUTTON_COUNT];
-    RepeatState states[BUTTON_COUNT];
 };

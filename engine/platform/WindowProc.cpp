@@ -1,9 +1,9 @@
 #include "engine/platform/WindowProc.h"
 
+#include "engine/graphics/Renderer.h"
 #include "engine/os/Window.h"
 #include "engine/platform/App.h"
 #include "engine/platform/InputState.h"
-#include "engine/platform/Renderer.h"
 #include "engine/platform/Screen.h"
 
 namespace {

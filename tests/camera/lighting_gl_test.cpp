@@ -3,10 +3,10 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include "engine/graphics/Renderer.h"
 #include "engine/platform/App.h"
 #include "engine/platform/Camera.h"
 #include "engine/platform/Light.h"
-#include "engine/platform/Renderer.h"
 #include "tests/support/GlTestWindow.h"
 
 namespace {

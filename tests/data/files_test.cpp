@@ -54,6 +54,41 @@ TEST(FileToString, Failures) {
     }
 }
 
+// The one whole-file read under every reader: the limit is inclusive, an
+// empty file opens with size 0, and what cannot be opened is not open.
+TEST(WholeFile, SizeLimitAndRefusals) {
+    TempDir dir;
+    writeFile(dir / "ten", patternBytes(10, 3));
+    writeFile(dir / "empty", "");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        uint64_t limit;
+        bool open;
+        uint64_t size;
+    } cases[] = {
+        {dir / "ten", 10, true, 10},   {dir / "ten", 9, false, 0}, {dir / "ten", UINT64_MAX, true, 10},
+        {dir / "empty", 0, true, 0},   {dir / "missing", 100, false, 0}, {dir.path(), 100, false, 0},
+        {dir / "fifo", 100, false, 0}, {"", 100, false, 0},
+    };
+    for (const auto& c : cases) {
+        WholeFile f(c.path.c_str(), c.limit);
+        EXPECT_EQ(f.isOpen(), c.open) << c.path << " " << c.limit;
+        EXPECT_EQ(f.size(), c.size) << c.path;
+    }
+    EXPECT_FALSE(WholeFile(nullptr, 100).isOpen());
+
+    // Reads from the start every time, whatever was read before.
+    WholeFile f((dir / "ten").c_str(), 10);
+    std::string buf(10, '\0');
+    ASSERT_EQ(f.read(&buf[0]), 10u);
+    EXPECT_EQ(buf, patternBytes(10, 3));
+    buf.assign(10, '\0');
+    EXPECT_EQ(f.read(&buf[0]), 10u);
+    EXPECT_EQ(buf, patternBytes(10, 3));
+    EXPECT_EQ(WholeFile((dir / "empty").c_str(), 0).read(&buf[0]), 0u);
+}
+
 TEST(ReadStream, PiecesOfAtMostTenThousandBytes) {
     TempDir dir;
     const std::string data = patternBytes(25000, 9);

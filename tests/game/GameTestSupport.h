@@ -6,8 +6,8 @@
 
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Mesh.h"
+#include "engine/graphics/NullRenderer.h"
 #include "engine/os/Clock.h"
-#include "engine/platform/NullRenderer.h"
 #include "game/Random.h"
 
 namespace gametest {

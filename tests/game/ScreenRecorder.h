@@ -9,9 +9,9 @@
 
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Mesh.h"
+#include "engine/graphics/NullRenderer.h"
 #include "engine/graphics/Sprite.h"
 #include "engine/os/Clock.h"
-#include "engine/platform/NullRenderer.h"
 
 namespace screentest {
 

@@ -321,7 +321,7 @@ class DialogStep : public ::testing::Test {
 protected:
     bool frame(uint32_t dt, bool keyA, std::string* printed) {
         Keyboard::setKeyState(65, keyA ? 1 : 0);
-        gameWorld().actionOrClear(7, 1);
+        gameWorld().actionOrClear(GameAction::kAny, 1);
         testing::internal::CaptureStdout();
         const bool r = dialogStep(dt);
         *printed = testing::internal::GetCapturedStdout();

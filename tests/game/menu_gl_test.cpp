@@ -78,7 +78,7 @@ protected:
     }
     bool frame(uint32_t dt) {
         quilltest::pumpMessages();
-        gameWorld().actionOrClear(7, 1);
+        gameWorld().actionOrClear(GameAction::kAny, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         return menu.step(dt);
     }

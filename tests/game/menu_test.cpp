@@ -45,7 +45,7 @@ protected:
     }
     // One frame: the action cache cleared, then the step.
     bool frame(uint32_t dt) {
-        gameWorld().actionOrClear(7, 1);
+        gameWorld().actionOrClear(GameAction::kAny, 1);
         rec.draws.clear();
         return menu.step(dt);
     }
@@ -236,7 +236,7 @@ TEST_F(Menu, DirectionActionsMoveThePointerStepByStep) {
     other.setBackground("menu-bg");
     Keyboard::setKeyState(40, 0);
     Keyboard::setKeyState(40, 1);
-    gameWorld().actionOrClear(7, 1);
+    gameWorld().actionOrClear(GameAction::kAny, 1);
     ASSERT_TRUE(other.step(16));
     float x2 = 0, y2 = 0;
     ImageMenu::getPointer(&x2, &y2);

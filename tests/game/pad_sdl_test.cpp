@@ -35,7 +35,7 @@ protected:
     }
     uint8_t query(uint32_t action) {
         GameWorld& w = gameWorld();
-        w.actionOrClear(7, 1);
+        w.actionOrClear(GameAction::kAny, 1);
         return w.action(action);
     }
     gametest::HeadlessScope clock;

@@ -53,7 +53,7 @@ double thumbDistance(const Thumb& a, const Thumb& b) {
 Thumb slideThumb(const std::string& path) {
     Image im;
     Thumb t{};
-    if (!im.loadFile(path.c_str(), ImageType(1))) return t;
+    if (!im.loadFile(path.c_str(), IMAGE_TYPE_JPEG)) return t;
     Frame f;
     f.w = 480;
     f.h = 272;

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "engine/graphics/Image.h"
+#include "engine/graphics/Renderer.h"
 #include "engine/platform/App.h"
-#include "engine/platform/Renderer.h"
 #include "game/GameFlow.h"
 #include "game/GameWorld.h"
 #include "tests/game/BoardPixels.h"

@@ -38,7 +38,7 @@ protected:
     // One frame of play as the flow runs it.
     void frame(uint32_t dt) {
         GameWorld& w = gameWorld();
-        w.actionOrClear(7, 1);
+        w.actionOrClear(GameAction::kAny, 1);
         w.updatePlay(dt);
         w.drawTower(&texture);
     }
@@ -206,7 +206,7 @@ TEST_F(WorldTest, HeldUpRepeatsAfter500ThenEvery50) {
     } steps[] = {{0, 1}, {100, 0}, {300, 0}, {101, 1}, {30, 0}, {21, 1}, {20, 0}, {31, 1}, {51, 1}};
     for (const auto& s : steps) {
         clock.advanceMs(s.advance);
-        w.actionOrClear(7, 1);
+        w.actionOrClear(GameAction::kAny, 1);
         EXPECT_EQ(w.action(GameAction::kHardDrop), s.active) << s.advance;
     }
 }
@@ -214,7 +214,7 @@ TEST_F(WorldTest, HeldUpRepeatsAfter500ThenEvery50) {
 TEST_F(WorldTest, FrameCacheAnswersOncePerFrame) {
     GameWorld& w = gameWorld();
     Keyboard::setKeyState(kUp, 1);
-    w.actionOrClear(7, 1);
+    w.actionOrClear(GameAction::kAny, 1);
     EXPECT_EQ(w.action(7), 1);
     EXPECT_EQ(w.action(7), 1);   // from the cache: a second poll would not fire
     EXPECT_EQ(w.action(20), 0);  // same key polled again in the frame

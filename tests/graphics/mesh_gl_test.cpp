@@ -9,11 +9,11 @@
 #include "engine/graphics/Image.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Mesh.h"
+#include "engine/graphics/Renderer.h"
 #include "engine/graphics/Texture.h"
 #include "engine/platform/App.h"
 #include "engine/platform/Camera.h"
 #include "engine/platform/Light.h"
-#include "engine/platform/Renderer.h"
 #include "tests/support/GlTestWindow.h"
 
 namespace {

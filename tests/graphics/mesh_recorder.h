@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/graphics/MeshVertex.h"
-#include "engine/platform/Renderer.h"
+#include "engine/graphics/Renderer.h"
 
 namespace meshtest {
 

@@ -10,8 +10,8 @@
 #include "engine/core/Matrix4.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Mesh.h"
+#include "engine/graphics/Renderer.h"
 #include "engine/physics/PhysicsBody.h"
-#include "engine/platform/Renderer.h"
 #include "tests/graphics/mesh_recorder.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include "engine/graphics/Image.h"
 #include "engine/graphics/ImageSprite.h"
 #include "engine/graphics/Material.h"
+#include "engine/graphics/Renderer.h"
 #include "engine/graphics/Sprite.h"
 #include "engine/graphics/Texture.h"
 #include "engine/platform/App.h"
-#include "engine/platform/Renderer.h"
 #include "tests/support/GlTestWindow.h"
 
 namespace fs = std::filesystem;

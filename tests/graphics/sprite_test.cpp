@@ -8,9 +8,9 @@
 
 #include "engine/core/AnimTrack.h"
 #include "engine/graphics/ImageSprite.h"
+#include "engine/graphics/Renderer.h"
 #include "engine/graphics/Sprite.h"
 #include "engine/os/Clock.h"
-#include "engine/platform/Renderer.h"
 #include "tests/graphics/mesh_recorder.h"
 
 namespace {

@@ -11,9 +11,9 @@
 
 #include "engine/graphics/Mesh.h"
 #include "engine/graphics/PhysicsLink.h"
+#include "engine/graphics/Renderer.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/platform/App.h"
-#include "engine/platform/Renderer.h"
 #include "tests/physics/PhysicsTestUtil.h"
 #include "tests/support/GlTestWindow.h"
 

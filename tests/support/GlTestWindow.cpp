@@ -4,11 +4,11 @@
 
 #include <cstdlib>
 
+#include "engine/graphics/Renderer.h"
 #include "engine/platform/App.h"
 #include "engine/platform/Camera.h"
 #include "engine/platform/GLRenderer.h"
 #include "engine/platform/Light.h"
-#include "engine/platform/Renderer.h"
 #include "engine/platform/Screen.h"
 
 namespace quilltest {

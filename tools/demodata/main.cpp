@@ -11,7 +11,7 @@
 
 namespace {
 
-bool write(const Image& image, const std::string& dir, const char* name, int format) {
+bool write(const Image& image, const std::string& dir, const char* name, ImageType format) {
     const std::string path = dir + "/" + name;
     if (!image.save(path.c_str(), format)) {
         std::fprintf(stderr, "demodata: cannot write %s\n", path.c_str());
@@ -20,7 +20,7 @@ bool write(const Image& image, const std::string& dir, const char* name, int for
     return true;
 }
 
-bool writeCanvas(const Canvas& canvas, const std::string& dir, const char* name, int format) {
+bool writeCanvas(const Canvas& canvas, const std::string& dir, const char* name, ImageType format) {
     Image image;
     if (!canvas.toImage(image)) {
         std::fprintf(stderr, "demodata: out of memory for %s\n", name);
@@ -47,12 +47,12 @@ int main(int argc, char** argv) {
     }
     bool ok = true;
     Image blocks;
-    ok = paintBlocks(blocks) && write(blocks, dataDir, "blocks.png", 0) && ok;
-    ok = writeCanvas(paintWall(), dataDir, "wall.jpg", 1) && ok;
+    ok = paintBlocks(blocks) && write(blocks, dataDir, "blocks.png", IMAGE_TYPE_PNG) && ok;
+    ok = writeCanvas(paintWall(), dataDir, "wall.jpg", IMAGE_TYPE_JPEG) && ok;
     const char* slides[4] = {"a.jpg", "b.jpg", "c.jpg", "d.jpg"};
-    for (int i = 0; i < 4; ++i) ok = writeCanvas(paintSlide(i), slideDir, slides[i], 1) && ok;
-    ok = writeCanvas(paintBackground(), dataDir, "background.jpg", 1) && ok;
-    ok = writeCanvas(paintOverlay(1), dataDir, "background_1.png", 0) && ok;
-    ok = writeCanvas(paintOverlay(2), dataDir, "background_2.png", 0) && ok;
+    for (int i = 0; i < 4; ++i) ok = writeCanvas(paintSlide(i), slideDir, slides[i], IMAGE_TYPE_JPEG) && ok;
+    ok = writeCanvas(paintBackground(), dataDir, "background.jpg", IMAGE_TYPE_JPEG) && ok;
+    ok = writeCanvas(paintOverlay(1), dataDir, "background_1.png", IMAGE_TYPE_PNG) && ok;
+    ok = writeCanvas(paintOverlay(2), dataDir, "background_2.png", IMAGE_TYPE_PNG) && ok;
     return ok ? 0 : 1;
 }

@@ -1,4 +1,4 @@
-#include "engine/platform/NullRenderer.h"
+#include "engine/graphics/NullRenderer.h"
 
 NullRenderer* NullRenderer::instance() {
     static NullRenderer r;

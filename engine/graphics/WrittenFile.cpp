@@ -1,4 +1,4 @@
-#include "engine/graphics/ImageFile.h"
+#include "engine/graphics/WrittenFile.h"
 
 #include <filesystem>
 #include <system_error>

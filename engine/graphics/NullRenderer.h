@@ -1,6 +1,6 @@
 #pragma once
 // Renderer that does nothing, for running logic without output.
-#include "engine/platform/Renderer.h"
+#include "engine/graphics/Renderer.h"
 
 class NullRenderer : public Renderer {
 public:

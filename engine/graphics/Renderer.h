@@ -1,6 +1,7 @@
 #pragma once
-// The engine's abstract rendering device. GLRenderer draws with the
-// fixed-function GL pipeline; NullRenderer does nothing.
+// The engine's abstract rendering device, through which meshes, sprites and
+// textures draw. GLRenderer, in the platform layer, draws with the fixed-function
+// GL pipeline and makes the window; NullRenderer does nothing.
 #include <cstdint>
 
 #include "engine/core/Float3.h"
@@ -53,10 +54,3 @@ protected:
     static float s_fovy;
     static float s_aspect;
 };
-
-// Applies the current camera to the current GL matrix.
-void applyCamera();
-// Applies a mesh's parent chain, root first.
-void applyParentTransforms(const Mesh* mesh);
-// Makes the GLRenderer current and initialises it.
-bool initRenderer();

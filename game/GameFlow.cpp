@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/graphics/Image.h"
 #include "engine/platform/App.h"
 #include "engine/platform/Camera.h"
 #include "engine/platform/Light.h"
@@ -31,10 +32,22 @@ uint8_t g_dialogFinished = 0;
 constexpr int32_t kJpeg = 1;
 constexpr int32_t kPng = 0;
 
+// A picture that could not be read leaves its texture empty and the game
+// goes on; one line on the standard error names each place tried and why.
 void loadWithFallback(Texture& texture, const char* name, int32_t type) {
-    if (texture.loadFile(name, type)) return;
+    ImageError first = ImageError::None;
+    if (texture.loadFile(name, type, &first)) return;
     const std::string other = std::string("../demoData/") + name;
-    texture.loadFile(other.c_str(), type);
+    ImageError second = ImageError::None;
+    if (texture.loadFile(other.c_str(), type, &second)) return;
+    std::fprintf(stderr, "quillomir: cannot load picture %s (%s) or %s (%s)\n", name, imageErrorText(first),
+                 other.c_str(), imageErrorText(second));
+}
+
+void loadOnce(Texture& texture, const char* name, int32_t type) {
+    ImageError why = ImageError::None;
+    if (texture.loadFile(name, type, &why)) return;
+    std::fprintf(stderr, "quillomir: cannot load picture %s (%s)\n", name, imageErrorText(why));
 }
 
 }  // namespace
@@ -92,7 +105,7 @@ bool loadAssets(int32_t) {
     loadWithFallback(wallTexture, "wall.jpg", kJpeg);
     loadWithFallback(blocksTexture, "blocks.png", kPng);
     const char* slideNames[4] = {"a.jpg", "b.jpg", "c.jpg", "d.jpg"};
-    for (int i = 0; i < 4; ++i) slideTextures[i].loadFile(slideNames[i], kJpeg);
+    for (int i = 0; i < 4; ++i) loadOnce(slideTextures[i], slideNames[i], kJpeg);
     for (Texture& t : slideTextures) slides.push_back(&t);
     loadWithFallback(backgroundTexture, "background.jpg", kJpeg);
     loadWithFallback(background1Texture, "background_1.png", kPng);

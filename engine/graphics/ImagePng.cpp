@@ -50,6 +50,9 @@ bool decodePng(PngReadState& st, Image& image) {
     // Checksums would stop almost every mutated input at the first chunk.
     png_set_crc_action(st.png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
 #endif
+    // The library's own size limit (a million pixels a side) would report
+    // larger pictures as damaged: the Image's limit decides instead.
+    png_set_user_limits(st.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     if (st.file) {
         png_init_io(st.png, st.file);
         png_set_sig_bytes(st.png, 0);

@@ -29,10 +29,22 @@ uint32_t g_lastStep = 0;
 uint8_t g_loaderFirstCall = 1;
 uint8_t g_dialogFinished = 0;
 
+// A picture that could not be read leaves its texture empty and the game
+// goes on; one line on the standard error names each place tried and why.
 void loadWithFallback(Texture& texture, const char* name, int32_t type) {
-    if (texture.loadFile(name, type)) return;
+    ImageError first = ImageError::None;
+    if (texture.loadFile(name, type, &first)) return;
     const std::string other = std::string("../demoData/") + name;
-    texture.loadFile(other.c_str(), type);
+    ImageError second = ImageError::None;
+    if (texture.loadFile(other.c_str(), type, &second)) return;
+    std::fprintf(stderr, "quillomir: cannot load picture %s (%s) or %s (%s)\n", name, imageErrorText(first),
+                 other.c_str(), imageErrorText(second));
+}
+
+void loadOnce(Texture& texture, const char* name, int32_t type) {
+    ImageError why = ImageError::None;
+    if (texture.loadFile(name, type, &why)) return;
+    std::fprintf(stderr, "quillomir: cannot load picture %s (%s)\n", name, imageErrorText(why));
 }
 
 }  // namespace
@@ -90,7 +102,7 @@ bool loadAssets(int32_t) {
     loadWithFallback(wallTexture, "wall.jpg", IMAGE_TYPE_JPEG);
     loadWithFallback(blocksTexture, "blocks.png", IMAGE_TYPE_PNG);
     const char* slideNames[4] = {"a.jpg", "b.jpg", "c.jpg", "d.jpg"};
-    for (int i = 0; i < 4; ++i) slideTextures[i].loadFile(slideNames[i], IMAGE_TYPE_JPEG);
+    for (int i = 0; i < 4; ++i) loadOnce(slideTextures[i], slideNames[i], IMAGE_TYPE_JPEG);
     for (Texture& t : slideTextures) slides.push_back(&t);
     loadWithFallback(backgroundTexture, "background.jpg", IMAGE_TYPE_JPEG);
     loadWithFallback(background1Texture, "background_1.png", IMAGE_TYPE_PNG);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "engine/graphics/ImageCodec.h"
+
 namespace {
 
 // Largest byte count a buffer may have: the pixel and byte counts must fit in
@@ -23,6 +25,24 @@ bool sizeAllowed(int w, int h) {
 
 }  // namespace
 
+const char* imageErrorText(ImageError error) {
+    switch (error) {
+        case ImageError::None: return "";
+        case ImageError::Missing: return "missing";
+        case ImageError::NotRegularFile: return "not a regular file";
+        case ImageError::Unreadable: return "unreadable";
+        case ImageError::TooLarge: return "too large";
+        case ImageError::NotPicture: return "not a picture";
+        case ImageError::OutOfMemory: return "out of memory";
+    }
+    return "";
+}
+
+bool Image::readableSize(uint64_t w, uint64_t h) {
+    return w >= 1 && h >= 1 && w <= uint64_t(MAX_SIDE) && h <= uint64_t(MAX_SIDE) && w * h <= MAX_PIXELS &&
+           w * h * 4u <= MAX_PIXEL_BYTES;
+}
+
 Image::~Image() { free(); }
 
 void Image::free() {
@@ -38,16 +58,34 @@ bool Image::allocate(int newWidth, int newHeight) {
     size_t count = size_t(newWidth) * size_t(newHeight);
     unsigned* buffer = new (std::nothrow) unsigned[count];
     if (!buffer) return false;
-    std::memset(buffer, 0, count * sizeof(unsigned));
     pixels = buffer;
     width = newWidth;
     height = newHeight;
     return true;
 }
 
+ImageError ImageCodec::allocate(Image& image, int width, int height) {
+    image.free();
+    if (width <= 0 || height <= 0) return ImageError::NotPicture;
+    if (!Image::readableSize(uint64_t(width), uint64_t(height))) return ImageError::TooLarge;
+    return image.allocate(width, height) ? ImageError::None : ImageError::OutOfMemory;
+}
+
+ImageError ImageCodec::openError(os::OpenFailure failure) {
+    switch (failure) {
+        case os::OpenFailure::None: return ImageError::None;
+        case os::OpenFailure::Missing: return ImageError::Missing;
+        case os::OpenFailure::NotRegular: return ImageError::NotRegularFile;
+        case os::OpenFailure::Unreadable: return ImageError::Unreadable;
+    }
+    return ImageError::Unreadable;
+}
+
 bool Image::create(int newWidth, int newHeight) {
     if (!sizeAllowed(newWidth, newHeight)) return false;
-    return allocate(newWidth, newHeight);
+    if (!allocate(newWidth, newHeight)) return false;
+    std::memset(pixels, 0, size_t(newWidth) * size_t(newHeight) * sizeof(unsigned));
+    return true;
 }
 
 unsigned* Image::detach() {
@@ -118,7 +156,7 @@ bool Image::loadMemory(const void* data, unsigned size, ImageType type) {
     case IMAGE_TYPE_PNG: return loadPng(source, size, false);
     case IMAGE_TYPE_JPEG: return loadJpeg(source, size, false);
     case IMAGE_TYPE_TGA: return loadTga(source, size, false);
-    default: return false;
+    default: loadError = ImageError::NotPicture; return false;
     }
 }
 
@@ -127,6 +165,6 @@ bool Image::loadFile(const char* path, ImageType type) {
     case IMAGE_TYPE_PNG: return loadPng(path, 0, true);
     case IMAGE_TYPE_JPEG: return loadJpeg(path, 0, true);
     case IMAGE_TYPE_TGA: return loadTga(path, 0, true);
-    default: return false;
+    default: loadError = ImageError::NotPicture; return false;
     }
 }

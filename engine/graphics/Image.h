@@ -2,13 +2,20 @@
 // RGBA picture in main memory: width x height 32-bit pixels, row after row
 // from the top-left corner. Each pixel is the four bytes R, G, B, A in memory
 // (the little-endian word 0xAABBGGRR). An Image without pixels is 0 x 0, and
-// new buffers are zero-filled (transparent black).
+// the buffers of create are zero-filled (transparent black).
 //
 // Colours at interfaces are 0xAARRGGBB; storing one swaps red and blue.
 //
 // Readers take (source, size, fromFile): with fromFile a NUL-terminated path
 // (size unused), otherwise `size` bytes of file contents. They return true
-// only when the Image holds the whole picture and leave it empty on failure.
+// only when the Image holds the whole picture and leave it empty on failure;
+// getLoadError then tells why.
+//
+// Size limit of the readers: each side at most Image::MAX_SIDE (16384)
+// pixels and at most Image::MAX_PIXELS (2^26, 256 MiB of pixels) in all.
+// The size a file states is checked against it before anything is
+// allocated, and a larger picture fails like an unreadable file (TooLarge).
+// Image::create is not bound by it.
 
 #include <cstdint>
 
@@ -18,8 +25,28 @@ constexpr ImageType IMAGE_TYPE_PNG = 0;
 constexpr ImageType IMAGE_TYPE_JPEG = 1;
 constexpr ImageType IMAGE_TYPE_TGA = 2;  // read only
 
+// Why the last read of an Image failed (None after a successful one).
+enum class ImageError {
+    None,
+    Missing,         // no file at the path
+    NotRegularFile,  // a directory, device, pipe or socket
+    Unreadable,      // the file exists but cannot be opened or read
+    TooLarge,        // the stated size is above the readers' limit
+    NotPicture,      // no picture of the type, damaged or cut short
+    OutOfMemory,
+};
+
+// Short lower-case text for an error: "missing", "not a regular file",
+// "unreadable", "too large", "not a picture", "out of memory"; "" for None.
+const char* imageErrorText(ImageError error);
+
 class Image {
 public:
+    static constexpr int MAX_SIDE = 16384;
+    static constexpr uint32_t MAX_PIXELS = uint32_t(1) << 26;
+    // Whether the readers take a picture of that size (both at least 1).
+    static bool readableSize(uint64_t width, uint64_t height);
+
     Image() = default;
     ~Image();
     Image(const Image&) = delete;
@@ -53,6 +80,8 @@ public:
     bool loadTga(const char* source, unsigned size, bool fromFile);
     bool loadMemory(const void* data, unsigned size, ImageType type);
     bool loadFile(const char* path, ImageType type);
+    // Why the last read failed; None after a successful read (or none yet).
+    ImageError getLoadError() const { return loadError; }
     // IMAGE_TYPE_PNG writes an RGBA PNG, IMAGE_TYPE_JPEG an RGB JPEG at
     // quality 100; other formats write nothing. A failed
     // write (full disk included) returns false and leaves no file behind.
@@ -65,12 +94,14 @@ private:
     friend struct ImageCodec;  // the picture readers and writers
 
     // The one allocation path of create and the readers: frees the old
-    // buffer, then allocates width x height zeroed pixels. Refuses sizes
-    // that cannot be allocated or addressed (and, in fuzzing builds, huge
-    // pictures), leaving the Image empty.
+    // buffer, then allocates width x height pixels, not cleared (create
+    // clears them; a reader writes every pixel). Refuses sizes that cannot
+    // be allocated or addressed (and, in fuzzing builds, huge pictures),
+    // leaving the Image empty.
     bool allocate(int newWidth, int newHeight);
 
     unsigned* pixels = nullptr;
     int width = 0;
     int height = 0;
+    ImageError loadError = ImageError::None;
 };

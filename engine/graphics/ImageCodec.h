@@ -3,9 +3,14 @@
 // allocation path and the two writers.
 
 #include "engine/graphics/Image.h"
+#include "engine/os/Path.h"
 
 struct ImageCodec {
-    static bool allocate(Image& image, int width, int height) { return image.allocate(width, height); }
+    // The readers' allocation: the size limit, then width x height pixels
+    // that the reader fills all of. None, TooLarge or OutOfMemory.
+    static ImageError allocate(Image& image, int width, int height);
+    // The reason of a failed open, as a load error.
+    static ImageError openError(os::OpenFailure failure);
     static unsigned* pixels(Image& image) { return image.pixels; }
     static bool savePng(const Image& image, const char* path);
     static bool saveJpeg(const Image& image, const char* path);

@@ -3,6 +3,7 @@
 
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <new>
@@ -79,11 +80,17 @@ struct JpegReadState {
     bool created;
     FILE* file;
     unsigned char* row;
+    ImageError error;
 };
+
+// Rows handed to the library in one call (it returns fewer when it has
+// fewer ready).
+constexpr JDIMENSION ROWS_PER_READ = 16;
 
 bool decodeJpeg(JpegReadState& st, Image& image, const char* source, unsigned size) {
     st.cinfo.err = jpeg_std_error(&st.err.pub);
     st.err.pub.error_exit = jpegErrorExit;
+    st.error = ImageError::NotPicture;
     if (setjmp(st.err.jump)) return false;
     st.created = true;
     jpeg_create_decompress(&st.cinfo);
@@ -93,30 +100,56 @@ bool decodeJpeg(JpegReadState& st, Image& image, const char* source, unsigned si
         setJpegMemorySource(&st.cinfo, source, size);
     jpeg_read_header(&st.cinfo, TRUE);
     if (st.cinfo.image_width == 0 || st.cinfo.image_height == 0) return false;
+    if (!Image::readableSize(st.cinfo.image_width, st.cinfo.image_height)) {
+        st.error = ImageError::TooLarge;
+        return false;
+    }
 
-    // Everything is sized and checked before decoding starts: the row holds
-    // the decoder's own output components, and only grey and RGB output is
-    // taken (CMYK and YCCK are refused).
+    // Only grey and RGB output is taken (CMYK and YCCK are refused). Where
+    // the library offers it, it writes R, G, B, 255 straight into the
+    // Image's rows; otherwise its rows are spread to four bytes here.
+    if (st.cinfo.out_color_space != JCS_GRAYSCALE && st.cinfo.out_color_space != JCS_RGB) return false;
+#ifdef JCS_ALPHA_EXTENSIONS
+    const bool direct = true;
+    st.cinfo.out_color_space = JCS_EXT_RGBA;
+#else
+    const bool direct = false;
+#endif
+    // Everything is sized and checked before decoding starts.
     jpeg_calc_output_dimensions(&st.cinfo);
     const int components = st.cinfo.output_components;
-    if (components != 1 && components != 3) return false;
+    if (components != (direct ? 4 : st.cinfo.out_color_space == JCS_GRAYSCALE ? 1 : 3)) return false;
     const JDIMENSION width = st.cinfo.output_width;
     const JDIMENSION height = st.cinfo.output_height;
-    if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) return false;
-    if (!ImageCodec::allocate(image, int(width), int(height))) return false;
-    st.row = new (std::nothrow) unsigned char[size_t(width) * size_t(components)];
-    if (!st.row) return false;
+    st.error = ImageCodec::allocate(image, int(width), int(height));
+    if (st.error != ImageError::None) return false;
+    st.error = ImageError::OutOfMemory;
+    if (!direct) {
+        st.row = new (std::nothrow) unsigned char[size_t(width) * size_t(components)];
+        if (!st.row) return false;
+    }
+    st.error = ImageError::NotPicture;
 
     jpeg_start_decompress(&st.cinfo);
     if (st.cinfo.output_components != components || st.cinfo.output_width != width ||
         st.cinfo.output_height != height)
         return false;
+    // Every row of the Image is written: input that ends early decodes as
+    // whatever the library makes of the end-of-image code put in its place.
     unsigned char* pixels = reinterpret_cast<unsigned char*>(ImageCodec::pixels(image));
+    const size_t rowBytes = size_t(width) * 4u;
     while (st.cinfo.output_scanline < height) {
         const JDIMENSION line = st.cinfo.output_scanline;
+        if (direct) {
+            JSAMPROW rows[ROWS_PER_READ];
+            const JDIMENSION count = std::min(ROWS_PER_READ, height - line);
+            for (JDIMENSION i = 0; i < count; ++i) rows[i] = pixels + size_t(line + i) * rowBytes;
+            if (jpeg_read_scanlines(&st.cinfo, rows, count) == 0) return false;
+            continue;
+        }
         JSAMPROW rows[1] = {st.row};
         if (jpeg_read_scanlines(&st.cinfo, rows, 1) != 1) return false;
-        unsigned char* out = pixels + size_t(line) * size_t(width) * 4u;
+        unsigned char* out = pixels + size_t(line) * rowBytes;
         const unsigned char* in = st.row;
         for (JDIMENSION x = 0; x < width; ++x, out += 4) {
             if (components == 1) {
@@ -131,6 +164,7 @@ bool decodeJpeg(JpegReadState& st, Image& image, const char* source, unsigned si
         }
     }
     jpeg_finish_decompress(&st.cinfo);
+    st.error = ImageError::None;
     return true;
 }
 
@@ -179,18 +213,30 @@ bool encodeJpeg(JpegWriteState& st, const Image& image) {
 
 bool Image::loadJpeg(const char* source, unsigned size, bool fromFile) {
     free();
-    if (!source) return false;
+    if (!source) {
+        loadError = fromFile ? ImageError::Missing : ImageError::NotPicture;
+        return false;
+    }
     JpegReadState* st = new (std::nothrow) JpegReadState();
-    if (!st) return false;
+    if (!st) {
+        loadError = ImageError::OutOfMemory;
+        return false;
+    }
     bool ok = true;
     if (fromFile) {
-        st->file = os::openRegularFile(source, "rb");
+        os::OpenFailure why = os::OpenFailure::None;
+        st->file = os::openRegularFile(source, "rb", &why);
         ok = st->file != nullptr;
+        if (!ok) st->error = ImageCodec::openError(why);
     }
     if (ok) ok = decodeJpeg(*st, *this, source, size);
     if (st->created) jpeg_destroy_decompress(&st->cinfo);
     delete[] st->row;
-    if (st->file) std::fclose(st->file);
+    if (st->file) {
+        if (!ok && st->error == ImageError::NotPicture && std::ferror(st->file)) st->error = ImageError::Unreadable;
+        std::fclose(st->file);
+    }
+    loadError = ok ? ImageError::None : st->error;
     delete st;
     if (!ok) free();
     return ok;

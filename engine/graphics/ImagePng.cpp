@@ -35,7 +35,14 @@ struct PngReadState {
     png_structp png = nullptr;
     png_infop info = nullptr;
     PngMemorySource memory{};
+    uint64_t inputSize = 0;  // bytes of the whole file or block
+    ImageError error = ImageError::NotPicture;
 };
+
+// Deflate cannot expand its input more than 1032 times (a 258-byte match in
+// two bits), so a picture whose data is larger than that many times the
+// whole file is damaged.
+constexpr uint64_t MAX_INFLATE_RATIO = 1032;
 
 bool decodePng(PngReadState& st, Image& image) {
     if (setjmp(png_jmpbuf(st.png))) return false;
@@ -43,6 +50,9 @@ bool decodePng(PngReadState& st, Image& image) {
     // Checksums would stop almost every mutated input at the first chunk.
     png_set_crc_action(st.png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
 #endif
+    // The library's own size limit (a million pixels a side) would report
+    // larger pictures as damaged: the Image's limit decides instead.
+    png_set_user_limits(st.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     if (st.file) {
         png_init_io(st.png, st.file);
         png_set_sig_bytes(st.png, 0);
@@ -57,6 +67,16 @@ bool decodePng(PngReadState& st, Image& image) {
     int colourType = 0;
     int interlace = 0;
     png_get_IHDR(st.png, st.info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
+    if (width == 0 || height == 0) return false;
+    if (!Image::readableSize(width, height)) {
+        st.error = ImageError::TooLarge;
+        return false;
+    }
+    // The least the decompressed data can be: every pixel's bits, filters
+    // and row padding aside.
+    const uint64_t pixelBits = uint64_t(png_get_channels(st.png, st.info)) * uint64_t(depth);
+    const uint64_t leastDataBytes = (uint64_t(width) * uint64_t(height) * pixelBits + 7u) / 8u;
+    if (st.inputSize * MAX_INFLATE_RATIO < leastDataBytes) return false;
 
     png_set_strip_16(st.png);
     png_set_packing(st.png);
@@ -69,9 +89,10 @@ bool decodePng(PngReadState& st, Image& image) {
     const int passes = png_set_interlace_handling(st.png);
     png_read_update_info(st.png, st.info);
 
-    if (width == 0 || height == 0 || width > INT_MAX || height > INT_MAX) return false;
     if (png_get_rowbytes(st.png, st.info) != size_t(width) * 4u) return false;
-    if (!ImageCodec::allocate(image, int(width), int(height))) return false;
+    st.error = ImageCodec::allocate(image, int(width), int(height));
+    if (st.error != ImageError::None) return false;
+    st.error = ImageError::NotPicture;  // from here on, only damaged data fails
 
     // Each pass fills in its own pixels of the rows, so interlaced files
     // come out whole.
@@ -108,25 +129,45 @@ bool encodePng(PngWriteState& st, const Image& image) {
 }  // namespace
 
 bool Image::loadPng(const char* source, unsigned size, bool fromFile) {
-    if (!source || (!fromFile && size == 0)) return false;
+    if (!source || (!fromFile && size == 0)) {
+        loadError = fromFile ? ImageError::Missing : ImageError::NotPicture;
+        return false;
+    }
     free();
     PngReadState st;
     if (fromFile) {
-        st.file = os::openRegularFile(source, "rb");
-        if (!st.file) return false;
+        os::OpenFailure why = os::OpenFailure::None;
+        st.file = os::openRegularFile(source, "rb", &why);
+        if (!st.file) {
+            loadError = ImageCodec::openError(why);
+            return false;
+        }
+        const int64_t fileSize = os::fileSize(st.file);
+        st.inputSize = fileSize > 0 ? uint64_t(fileSize) : 0;
     } else {
-        if (size < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(source), 0, 8) != 0) return false;
+        if (size < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(source), 0, 8) != 0) {
+            loadError = ImageError::NotPicture;
+            return false;
+        }
         st.memory.data = reinterpret_cast<const unsigned char*>(source);
         st.memory.size = size;
         st.memory.position = 0;
+        st.inputSize = size;
     }
     bool ok = false;
     st.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (st.png) st.info = png_create_info_struct(st.png);
-    if (st.png && st.info) ok = decodePng(st, *this);
+    if (st.png && st.info)
+        ok = decodePng(st, *this);
+    else
+        st.error = ImageError::OutOfMemory;
     png_destroy_read_struct(st.png ? &st.png : nullptr, st.info ? &st.info : nullptr, nullptr);
-    if (st.file) std::fclose(st.file);
+    if (st.file) {
+        if (!ok && st.error == ImageError::NotPicture && std::ferror(st.file)) st.error = ImageError::Unreadable;
+        std::fclose(st.file);
+    }
     if (!ok) free();
+    loadError = ok ? ImageError::None : st.error;
     return ok;
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/graphics/Image.h"
+#include "engine/graphics/ImageCodec.h"
 #include "engine/graphics/WrittenFile.h"
 #include "engine/os/Path.h"
 
@@ -28,16 +29,25 @@ struct TgaInput {
 
 bool Image::loadTga(const char* source, unsigned size, bool fromFile) {
     free();
-    if (!source) return false;
+    if (!source) {
+        loadError = fromFile ? ImageError::Missing : ImageError::NotPicture;
+        return false;
+    }
+    loadError = ImageError::NotPicture;
 
     unsigned char header[TGA_HEADER_SIZE];
-    uint64_t available = 0;  // pixel data bytes after the header
+    uint64_t available = 0;  // bytes after the header: the ID field, then the pixel data
     TgaInput input{nullptr, nullptr};
     if (fromFile) {
-        input.file = os::openRegularFile(source, "rb");
-        if (!input.file) return false;
+        os::OpenFailure why = os::OpenFailure::None;
+        input.file = os::openRegularFile(source, "rb", &why);
+        if (!input.file) {
+            loadError = ImageCodec::openError(why);
+            return false;
+        }
         const int64_t fileSize = os::fileSize(input.file);
         if (fileSize < int64_t(TGA_HEADER_SIZE) || std::fread(header, 1, TGA_HEADER_SIZE, input.file) != TGA_HEADER_SIZE) {
+            if (std::ferror(input.file)) loadError = ImageError::Unreadable;
             std::fclose(input.file);
             return false;
         }
@@ -49,6 +59,7 @@ bool Image::loadTga(const char* source, unsigned size, bool fromFile) {
         available = size - TGA_HEADER_SIZE;
     }
 
+    const unsigned idLength = header[0];
     const unsigned colourMapType = header[1];
     const unsigned imageType = header[2];
     const int width = header[12] | (header[13] << 8);
@@ -60,9 +71,27 @@ bool Image::loadTga(const char* source, unsigned size, bool fromFile) {
               // raw pixels would give a wrong picture.
               && (imageType < 9 || imageType > 11) && (bits == 8 || bits == 24 || bits == 32) && width != 0 &&
               height != 0;
+    if (ok && !readableSize(uint64_t(width), uint64_t(height))) {
+        ok = false;
+        loadError = ImageError::TooLarge;
+    }
+    // The ID field (a free-form comment of up to 255 bytes) is skipped; every
+    // row of pixels must be there before anything is allocated.
     const uint64_t pixelCount = uint64_t(width) * uint64_t(height);
     const size_t bytesPerPixel = bits / 8;
-    ok = ok && available >= pixelCount * bytesPerPixel && allocate(width, height);
+    ok = ok && available >= idLength + pixelCount * bytesPerPixel;
+    if (ok && idLength > 0) {
+        if (input.file) {
+            ok = std::fseek(input.file, long(TGA_HEADER_SIZE + idLength), SEEK_SET) == 0;
+        } else {
+            input.data += idLength;
+        }
+    }
+    if (ok) {
+        loadError = ImageCodec::allocate(*this, width, height);
+        ok = loadError == ImageError::None;
+        if (ok) loadError = ImageError::NotPicture;
+    }
 
     if (ok) {
         unsigned char* buffer = reinterpret_cast<unsigned char*>(pixels);
@@ -94,7 +123,11 @@ bool Image::loadTga(const char* source, unsigned size, bool fromFile) {
             }
         }
     }
-    if (input.file) std::fclose(input.file);
+    if (input.file) {
+        if (!ok && std::ferror(input.file)) loadError = ImageError::Unreadable;
+        std::fclose(input.file);
+    }
+    if (ok) loadError = ImageError::None;
     if (!ok) free();
     return ok;
 }

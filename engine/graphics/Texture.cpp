@@ -72,11 +72,16 @@ bool Texture::fromImage(Image* image) {
     return true;
 }
 
-bool Texture::loadFile(const char* path, int32_t type) {
+bool Texture::loadFile(const char* path, int32_t type, ImageError* why) {
+    if (why) *why = path ? ImageError::NotPicture : ImageError::Missing;
     if (!path || type < IMAGE_TYPE_PNG || type > IMAGE_TYPE_TGA) return false;
     Image image;
-    if (!image.loadFile(path, type)) return false;
-    return fromImage(&image);
+    const bool read = image.loadFile(path, type);
+    if (why) *why = image.getLoadError();
+    if (!read) return false;
+    if (fromImage(&image)) return true;
+    if (why) *why = ImageError::OutOfMemory;
+    return false;
 }
 
 bool Texture::loadMemory(const void* data, uint32_t size, int32_t type) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 class Image;
+enum class ImageError;
 
 // 0 nearest, 1 linear, 2 mipmaps; any other value samples as 1.
 using TextureFilter = int32_t;
@@ -26,8 +27,8 @@ public:
     bool fromImage(Image* image);
     // Reads a picture (an ImageType of Image.h) into the Texture; a failed
     // read leaves the Texture as it was. No GL call beyond deleting the
-    // texture being replaced.
-    bool loadFile(const char* path, int32_t type);
+    // texture being replaced. When why is given it tells why a read failed.
+    bool loadFile(const char* path, int32_t type, ImageError* why = nullptr);
     bool loadMemory(const void* data, uint32_t size, int32_t type);
     // Adopts data (an array allocation of width * height RGBA pixels).
     void setPixels(void* data, uint32_t width, uint32_t height);

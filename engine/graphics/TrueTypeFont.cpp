@@ -132,7 +132,9 @@ bool TrueTypeFont::load() {
 }
 
 void TrueTypeFont::setSize(int pixels) {
-    if (!isLoaded()) return;
+    // A size below 1 would make every measure and picture nonsense (negative
+    // sizes wrap to huge FreeType sizes): it is ignored.
+    if (!isLoaded() || pixels < 1) return;
     pixelSize = pixels;
     FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixels));
     rebuildGradient();

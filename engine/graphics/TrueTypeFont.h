@@ -37,7 +37,7 @@ public:
     bool load();
     bool isLoaded() const { return loaded == 1; }
 
-    // Ignored while no face is loaded.
+    // Ignored while no face is loaded, and for sizes below 1.
     void setSize(int pixels);
     int getSize() const { return pixelSize; }
     void setColour(unsigned rgb);

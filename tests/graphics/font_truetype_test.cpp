@@ -160,10 +160,12 @@ TEST_F(FaceTest, GradientRunsFromTopToBottom) {
 TEST_F(FaceTest, TinyNegativeAndHugeSizesGiveNoBrokenGradient) {
     font.setColours(0xFF0000, 0x0000FF);
     const unsigned char full = 255;
+    int expected = 12;
     for (int size : {3, 0, -8, INT_MAX, INT_MIN}) {
         SCOPED_TRACE(size);
         font.setSize(size);
-        EXPECT_EQ(font.getSize(), size);
+        if (size >= 1) expected = size;  // below 1 the size stays as it was
+        EXPECT_EQ(font.getSize(), expected);
         unsigned pixel = 0;
         font.blendGlyph(&full, 1, 1, 0, 0, &pixel, 1, 1, 1);
         const unsigned char* p = reinterpret_cast<const unsigned char*>(&pixel);
@@ -178,6 +180,24 @@ TEST_F(FaceTest, TinyNegativeAndHugeSizesGiveNoBrokenGradient) {
     font.blendGlyph(&full, 1, 1, 0, 0, &pixel, 1, 1, 1);
     const unsigned char* p = reinterpret_cast<const unsigned char*>(&pixel);
     EXPECT_LT(p[0], p[2]);
+}
+
+TEST_F(FaceTest, SizesBelowOneLeaveTheSizeAndTheTextPicture) {
+    font.setSize(20);
+    Image before;
+    font.renderTextImage("Hi there", &before);
+    ASSERT_NE(before.getPixels(), nullptr);
+    for (int size : {0, -1, -5, INT_MIN}) {
+        SCOPED_TRACE(size);
+        font.setSize(size);
+        EXPECT_EQ(font.getSize(), 20);
+        Image after;
+        font.renderTextImage("Hi there", &after);
+        ASSERT_EQ(after.getWidth(), before.getWidth());
+        ASSERT_EQ(after.getHeight(), before.getHeight());
+        EXPECT_EQ(std::memcmp(after.getPixels(), before.getPixels(), size_t(before.getWidth()) * before.getHeight() * 4),
+                  0);
+    }
 }
 
 TEST_F(FaceTest, Utf8DecodingDrawsTheSameGlyphsAsSingleBytes) {

@@ -119,6 +119,13 @@ int main(int argc, char** argv) {
     ok &= writeFile(tga + "rgb24.tga", samples::makeTga(2, 2, 24, bgr));
     ok &= writeFile(tga + "rgba32.tga", samples::makeTga(2, 2, 32, bgra));
     ok &= writeFile(tga + "grey8.tga", samples::makeTga(3, 2, 8, grey, 3));
+    // An ID field (byte 0 gives its length) between the header and the pixels.
+    const std::string id = "seed with an ID";
+    Bytes withId(id.begin(), id.end());
+    withId.insert(withId.end(), bgra.begin(), bgra.end());
+    Bytes idTga = samples::makeTga(2, 2, 32, withId);
+    idTga[0] = static_cast<unsigned char>(id.size());
+    ok &= writeFile(tga + "rgba32_id.tga", idTga);
     if (!ok) std::fprintf(stderr, "picture_seeds: a seed could not be written\n");
     return ok ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "engine/graphics/Image.h"
 #include "tests/graphics/picture_samples.h"
@@ -447,14 +448,25 @@ TEST_F(PictureFiles, UnreadableSourcesFailForEveryReader) {
     patternImage(source, 4, 4, false);
     ASSERT_TRUE(source.save(path("ok.png").c_str(), 0));
     fs::create_directory(path("folder"));
-    const std::string missing = path("missing.png");
+    write("empty.pic", Bytes());
+    write("text.pic", Bytes(100, 'x'));
+    const std::pair<std::string, ImageError> sources[] = {
+        {path("missing.png"), ImageError::Missing},
+        {path("no/such/folder.png"), ImageError::Missing},
+        {path("ok.png/below"), ImageError::Missing},  // a file where a folder should be
+        {path("folder"), ImageError::NotRegularFile},
+        {"/dev/null", ImageError::NotRegularFile},
+        {path("empty.pic"), ImageError::NotPicture},
+        {path("text.pic"), ImageError::NotPicture},
+    };
     for (ImageType type : {IMAGE_TYPE_PNG, IMAGE_TYPE_JPEG, IMAGE_TYPE_TGA}) {
         SCOPED_TRACE(type);
-        for (const std::string& p : {missing, path("folder"), std::string("/dev/null")}) {
+        for (const auto& [p, error] : sources) {
             Image img;
             ASSERT_TRUE(img.create(2, 2));
             EXPECT_FALSE(img.loadFile(p.c_str(), type)) << p;
             expectEmpty(img);
+            EXPECT_EQ(img.getLoadError(), error) << p << ": " << imageErrorText(img.getLoadError());
         }
     }
     Image img;
@@ -463,6 +475,7 @@ TEST_F(PictureFiles, UnreadableSourcesFailForEveryReader) {
     const Bytes png = read("ok.png");
     EXPECT_FALSE(loadBytes(img, png, 3));
     EXPECT_TRUE(loadBytes(img, png, IMAGE_TYPE_PNG));
+    EXPECT_EQ(img.getLoadError(), ImageError::None);  // a good read clears the last failure
 }
 
 TEST_F(PictureFiles, WritersReportEveryFailure) {

@@ -32,8 +32,15 @@ bool makeDirectory(const char* path) {
     return mkdir(path, 0777) == 0;
 }
 
-FILE* openRegularFile(const char* path, const char* mode) {
-    if (!path || !*path || !mode) return nullptr;
+FILE* openRegularFile(const char* path, const char* mode, OpenFailure* why) {
+    OpenFailure dummy;
+    OpenFailure& failure = why ? *why : dummy;
+    failure = OpenFailure::Unreadable;
+    if (!path || !*path) {
+        failure = OpenFailure::Missing;
+        return nullptr;
+    }
+    if (!mode) return nullptr;
     int flags;
     if (std::strcmp(mode, "rb") == 0 || std::strcmp(mode, "r") == 0) {
         flags = O_RDONLY;
@@ -44,9 +51,15 @@ FILE* openRegularFile(const char* path, const char* mode) {
     }
     // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
     const int fd = open(path, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) failure = OpenFailure::Missing;
+        if (errno == EISDIR) failure = OpenFailure::NotRegular;  // a directory opened for writing
+        return nullptr;
+    }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool statted = fstat(fd, &st) == 0;
+    if (!statted || !S_ISREG(st.st_mode)) {
+        if (statted) failure = OpenFailure::NotRegular;
         ::close(fd);
         return nullptr;
     }
@@ -56,7 +69,11 @@ FILE* openRegularFile(const char* path, const char* mode) {
         return nullptr;
     }
     FILE* f = fdopen(fd, mode);
-    if (!f) ::close(fd);
+    if (!f) {
+        ::close(fd);
+        return nullptr;
+    }
+    failure = OpenFailure::None;
     return f;
 }
 

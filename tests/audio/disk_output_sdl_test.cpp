@@ -12,6 +12,7 @@
 #include "engine/audio/Sound.h"
 #include "engine/os/AudioTestDevice.h"
 #include "tests/audio/AudioTestUtil.h"
+#include "tests/support/Fixtures.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ TEST(DiskOutput, SamplesAndMusicReachTheRealDevice) {
     sample.unload();
 
     const char* path = "/usr/share/games/tecnoballz/musics/tecnoballz.mod";
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "tecnoballz-data not installed";
+    QUILL_NEED_FIXTURE("A module", path, "tecnoballz-data");
     Sound music;
     ASSERT_TRUE(music.loadMusicFileForced(path));
     const uint64_t beforeMusic = fileSize(out);

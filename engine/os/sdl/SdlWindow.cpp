@@ -13,6 +13,7 @@
 
 #include "engine/os/Keys.h"
 #include "engine/os/Window.h"
+#include "engine/os/sdl/GLFault.h"
 #include "engine/os/sdl/KeyMap.h"
 #include "engine/os/sdl/SdlWindowInternal.h"
 
@@ -509,7 +510,7 @@ Window* focusedWindow() {
 }
 
 GLContext* createGLContext(Window* window) {
-    if (!isReal(window)) return nullptr;
+    if (!isReal(window) || takeGLFault(GLFault::kCreate)) return nullptr;
     SDL_GLContext c = SDL_GL_CreateContext(window->sdl);
     if (!c) return nullptr;
     GLContext* g = new (std::nothrow) GLContext;
@@ -526,7 +527,7 @@ bool makeCurrent(Window* window, GLContext* context) {
     if (!context) {
         return SDL_GL_MakeCurrent(isReal(window) ? window->sdl : SDL_GL_GetCurrentWindow(), nullptr) == 0;
     }
-    if (!isReal(window)) return false;
+    if (!isReal(window) || takeGLFault(GLFault::kBind)) return false;
     return SDL_GL_MakeCurrent(window->sdl, context->sdl) == 0;
 }
 

@@ -75,13 +75,14 @@ protected:
         if (!dir.empty()) fs::remove_all(dir, ec);
     }
 
-    // ImageMagick's decoding; JPEG with the integer inverse transform that
-    // libjpeg uses by default (ImageMagick's own default is the float one).
+    // ImageMagick's decoding. JPEG with libjpeg's integer inverse transform,
+    // the engine's, named so that no other default of ImageMagick (the float
+    // transform differs in many bytes) can change the reference.
     bool decode(const std::string& file, Reference& ref) const {
         const std::string raw = (dir / "out.rgba").string();
         const std::string dims = (dir / "dims.txt").string();
-        const std::string cmd = "'" + tool + "' -define jpeg:dct-method=islow '" + file + "' -print '%w %h\\n' -depth 8 rgba:'" +
-                                raw + "' > '" + dims + "'";
+        const std::string cmd = "'" + tool + "' -define jpeg:dct-method=islow '" + file +
+                                "' -print '%w %h\\n' -depth 8 rgba:'" + raw + "' > '" + dims + "'";
         if (std::system(cmd.c_str()) != 0) return false;
         std::ifstream d(dims);
         d >> ref.width >> ref.height;
@@ -163,8 +164,8 @@ TEST_F(RealPictures, JpegPicturesMatchExactly) {
                                 " -interlace " + l.interlace + " '" + out + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
         const std::string info = (dir / "info.txt").string();
-        const std::string identify = "'" + tool + "' '" + out + "' -format '%[jpeg:sampling-factor] %[interlace]' info:'" +
-                                     info + "'";
+        const std::string identify =
+            "'" + tool + "' '" + out + "' -format '%[jpeg:sampling-factor] %[interlace]' info:'" + info + "'";
         ASSERT_EQ(std::system(identify.c_str()), 0) << identify;
         std::ifstream in(info);
         const std::string got{std::istreambuf_iterator<char>(in), {}};

@@ -3,7 +3,7 @@
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: all setup build run test asan clean
+.PHONY: all setup build run test asan tsan clean
 
 all: build
 
@@ -23,5 +23,11 @@ asan: setup
 	@scripts/build.sh build-asan -DQUILL_SANITIZE=ON -DQUILL_BENCH=OFF $(CMAKE_FLAGS)
 	@scripts/test.sh build-asan
 
+# Every test under ThreadSanitizer: the worker pool, the loader, the music,
+# sample and mixer threads, the network tests and the rest (it is quick).
+tsan: setup
+	@scripts/build.sh build-tsan -DQUILL_TSAN=ON -DQUILL_BENCH=OFF $(CMAKE_FLAGS)
+	@scripts/test.sh build-tsan
+
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-tsan build-fuzz

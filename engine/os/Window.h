@@ -90,6 +90,10 @@ GLContext* createGLContext(Window* window);
 bool makeCurrent(Window* window, GLContext* context);
 void deleteGLContext(GLContext* context);
 bool isGLContextCurrent();
+// For tests: the next createGLContext (kCreate) or makeCurrent binding a
+// context (kBind) fails once, as a driver that refuses would.
+enum class GLFault { kNone, kCreate, kBind };
+void failNextGLContext(GLFault fault);
 bool swapBuffers(Window* window);
 // Samples of the current context's framebuffer (0 when single-sampled).
 int currentSamples();

@@ -12,6 +12,7 @@
 #include "engine/os/AudioOutput.h"
 #include "engine/os/AudioTestDevice.h"
 #include "tests/audio/AudioTestUtil.h"
+#include "tests/support/Fixtures.h"
 
 namespace {
 
@@ -223,7 +224,7 @@ TEST_F(AudioOutput, ConvertsSampleSizeChannelsAndRate) {
 // running dry after every buffer: the converter must keep its source
 // position and fraction across the gaps.
 TEST_F(AudioOutput, RateConversionMatchesSoxAcrossAQueueThatRunsDry) {
-    if (std::system("sox --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox not installed";
+    QUILL_NEED_FIXTURE("sox", ::quilltest::findProgram("sox"), "sox");
     audiotest::TempDir tmp;
     // The linear interpolation's own error grows with the tones' share of
     // the source rate (sox filters with a long sinc): the least signal to

@@ -16,6 +16,7 @@
 #include "engine/audio/Sound.h"
 #include "engine/os/AudioTestDevice.h"
 #include "tests/audio/AudioTestUtil.h"
+#include "tests/support/Fixtures.h"
 
 namespace {
 
@@ -156,8 +157,8 @@ TEST(DiskOutput, SamplesAndMusicReachTheRealDevice) {
     sample.unload();
 
     const char* path = "/usr/share/games/tecnoballz/musics/tecnoballz.mod";
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "tecnoballz-data not installed";
-    if (std::system("openmpt123 --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "openmpt123 not installed";
+    QUILL_NEED_FIXTURE("A module", path, "tecnoballz-data");
+    QUILL_NEED_FIXTURE("openmpt123", ::quilltest::findProgram("openmpt123"), "openmpt123");
     Sound music;
     ASSERT_TRUE(music.loadMusicFileForced(path));
     const uint64_t beforeMusic = fileSize(out);

@@ -12,6 +12,7 @@
 #include "engine/os/AudioOutput.h"
 #include "engine/os/AudioTestDevice.h"
 #include "tests/audio/AudioTestUtil.h"
+#include "tests/support/Fixtures.h"
 
 namespace {
 
@@ -413,7 +414,7 @@ TEST(SamplePlayerFlags, SetOrGetStoresOnlyWithFlagOne) {
 // Installed WAV files (alsa-utils' sounds) play exactly as stored.
 TEST_F(SamplePlayerTest, InstalledWavFilesLoadAndPlay) {
     const std::filesystem::path dir = "/usr/share/sounds/alsa";
-    if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "alsa-utils sounds not installed";
+    QUILL_NEED_FIXTURE("The ALSA test sounds", dir.string(), "alsa-utils");
     int played = 0;
     for (const char* name : {"Front_Center.wav", "Noise.wav", "Rear_Right.wav"}) {
         SCOPED_TRACE(name);

@@ -14,6 +14,7 @@
 #include "engine/os/AudioOutput.h"
 #include "engine/os/AudioTestDevice.h"
 #include "tests/audio/AudioTestUtil.h"
+#include "tests/support/Fixtures.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ protected:
     void SetUp() override {
         musicLoop.store(0);
         musicVolume.store(100);
-        if (!std::filesystem::exists(kModule)) GTEST_SKIP() << "tecnoballz-data not installed";
+        QUILL_NEED_FIXTURE("A module", kModule, "tecnoballz-data");
         module_ = audiotest::readFile(kModule);
         ASSERT_GT(module_.size(), 1000u);
     }

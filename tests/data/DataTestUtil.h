@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/ChildSanitizer.h"
+
 namespace datatest {
 
 class TempDir {
@@ -93,6 +95,7 @@ inline RunResult runChild(const std::function<int()>& body, long long fileSizeLi
         dup2(fds[1], 1);
         close(fds[0]);
         close(fds[1]);
+        quilltest::prepareChildSanitizer();  // for a body that executes a program
         if (fileSizeLimit >= 0) {
             signal(SIGXFSZ, SIG_IGN);
             rlimit lim{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
@@ -108,7 +111,10 @@ inline RunResult runChild(const std::function<int()>& body, long long fileSizeLi
     while ((n = read(fds[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
     close(fds[0]);
     int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+    if (waitpid(pid, &status, 0) == pid) {
+        if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+        EXPECT_EQ(quilltest::childSanitizerReport(pid), "");
+    }
     return r;
 }
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "engine/platform/Camera.h"
 #include "game/DialogBox.h"
 #include "game/GameWorld.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/GlTestWindow.h"
 
 namespace {
@@ -32,7 +32,7 @@ class DialogGl : public quilltest::GlTest {
 protected:
     void SetUp() override {
         quilltest::GlTest::SetUp();
-        if (!std::filesystem::exists(kFace)) GTEST_SKIP() << "DejaVu Sans is not installed";
+        QUILL_NEED_FIXTURE("DejaVu Sans", kFace, "fonts-dejavu-core");
         Mesh::setDrawRenderer(nullptr);
         Camera::setCurrent(gameWorld().camera());
     }

@@ -18,6 +18,7 @@
 #include "game/GameFlow.h"
 #include "game/GameWorld.h"
 #include "tests/game/ScreenRecorder.h"
+#include "tests/support/Fixtures.h"
 
 namespace {
 
@@ -276,8 +277,9 @@ TEST_F(Dialog, DepthOrderAndPlacementOfThePictures) {
 
 TEST_F(Dialog, SegmentsRunOnAndALineBreakGoesBackToTheLeftEdge) {
     const char* face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    QUILL_NEED_FIXTURE("DejaVu Sans", face, "fonts-dejavu-core");
     TrueTypeFont real;
-    if (!real.openFile(face)) GTEST_SKIP() << "DejaVu Sans is not installed";
+    ASSERT_TRUE(real.openFile(face));
     screentest::Recorder rec;  // no GL: the text texture keeps its pixels
     std::string script = "x|10|face|box|abcWWW<font color=\"#C00000\">MM<br>iivwxyz";
     ASSERT_TRUE(box.parseScript(script, &real, "arrow", "Mira"));

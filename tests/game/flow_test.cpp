@@ -1,12 +1,16 @@
 // The game flow headless on the manual clock: frame steps from microsecond
-// readings, the pictures' fallback folder, and the states from loading
-// through the slides and the fly-in to play, with what each frame draws.
+// readings, the pictures' fallback folder, the background load on a worker,
+// and the states from loading through the slides and the fly-in to play,
+// with what each frame draws.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
+#include "engine/platform/App.h"
 #include "game/FrameClock.h"
 #include "game/GameFlow.h"
 #include "game/GameWorld.h"
@@ -136,6 +140,38 @@ TEST_F(FlowTest, LoadingSlidesIntroPlay) {
     const uint32_t calls = random.calls;
     frame(1);
     EXPECT_GE(random.calls, calls + 1);
+}
+
+// The flow's background load: loadAssets on a worker thread while the
+// caption flies in and out, one call a frame until the result is there.
+TEST_F(FlowTest, ThreadedLoadRunsTheAssetsOnAWorkerBehindTheCaption) {
+    GameWorld& world = gameWorld();
+    if (!world.boardMeshes(0).isBuilt()) world.loadWorld();
+    const size_t slidesBefore = slides.size();
+    EXPECT_TRUE(threadedLoadStep(16));  // starts the worker
+    EXPECT_EQ(world.isLoading(), 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool shown = false;
+    int frames = 1;
+    while (std::chrono::steady_clock::now() < deadline) {
+        scope.advanceMs(16);
+        if (!threadedLoadStep(16)) break;
+        ++frames;
+        shown = shown || world.getCaption().getState() != Caption3D::kHidden;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_GE(frames, 2);
+    EXPECT_EQ(world.isLoading(), 0);
+    EXPECT_EQ(world.getCaption().getState(), Caption3D::kHidden);
+    EXPECT_EQ(world.loadingStep(16), 1);
+    EXPECT_FALSE(threadedLoadStep(16));  // no second worker
+    EXPECT_EQ(App::isQuitRequested(), 0);
+    ASSERT_EQ(slides.size(), slidesBefore + 4);
+    EXPECT_GT(wallTexture.getWidth(), 0u);  // from ../demoData
+    EXPECT_GT(blocksTexture.getWidth(), 0u);
+    EXPECT_EQ(slideTextures[0].getWidth(), 0u);  // "a.jpg" missing
+    EXPECT_GT(slideTextures[3].getWidth(), 0u);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 
 #include "engine/graphics/Image.h"
 #include "tests/game/BoardPixels.h"
+#include "tests/support/ChildSanitizer.h"
 #include "tests/support/GlTestWindow.h"
 #include "tests/support/X11Tools.h"
 
@@ -110,6 +111,7 @@ protected:
             if (chdir(kRun.c_str()) != 0) _exit(120);
             const int devnull = open("/dev/null", O_WRONLY);
             if (devnull >= 0) dup2(devnull, 1);
+            quilltest::prepareChildSanitizer();
             execl(QUILL_EXE_PATH, QUILL_EXE_PATH, static_cast<char*>(nullptr));
             _exit(121);
         }
@@ -133,6 +135,7 @@ protected:
         }
         // A clean exit, the global textures freed after the GL context went.
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        EXPECT_EQ(quilltest::childSanitizerReport(pid), "");
     }
     Frame grab() {
         Frame f;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "engine/data/ResourceWriter.h"
+#include "engine/os/Clock.h"
 #include "engine/platform/Keyboard.h"
 #include "game/GameWorld.h"
 #include "tests/game/GameTestSupport.h"
@@ -294,6 +296,31 @@ TEST_F(WorldTest, LoaderShowsCaptionThenHidesIt) {
     EXPECT_EQ(w.isLoading(), 0);
     EXPECT_EQ(w.getCaption().getState(), Caption3D::kHidden);
     EXPECT_GE(g_bodyCalls.load(), 1);
+}
+
+// The default body on a real worker: it runs again and again while the
+// caption flies in, then sleeps 5 s (on the manual clock, which the sleep
+// moves) and reports 1.
+TEST_F(WorldTest, DefaultLoaderBodyWaitsForTheCaptionThenSleepsFiveSeconds) {
+    GameWorld& w = gameWorld();
+    const uint32_t start = os::tickCount();
+    ASSERT_TRUE(w.startLoader(nullptr));
+    EXPECT_EQ(w.loadingStep(100), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(os::tickCount(), start);  // no sleep while the caption is pending
+    EXPECT_EQ(w.isLoading(), 1);
+    EXPECT_EQ(w.loadingStep(300), 0);
+    ASSERT_EQ(w.isCaptionPending(), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (w.getCaption().getState() != Caption3D::kFlyingOut && std::chrono::steady_clock::now() < deadline) {
+        EXPECT_EQ(w.loadingStep(0), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(w.getCaption().getState(), Caption3D::kFlyingOut);
+    EXPECT_EQ(os::tickCount() - start, 5000u);
+    EXPECT_EQ(w.loadingStep(200), 0);
+    EXPECT_EQ(w.loadingStep(51), 1);
+    EXPECT_EQ(w.isLoading(), 0);
 }
 
 TEST(RandomTest, UpToDrawsModuloAndSkipsZero) {

@@ -14,6 +14,7 @@
 
 #include "engine/graphics/Image.h"
 #include "engine/graphics/TrueTypeFont.h"
+#include "tests/support/Fixtures.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ int covered(const Image& img) {
 class FaceTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(FACE)) GTEST_SKIP() << "DejaVu Sans is not installed";
+        QUILL_NEED_FIXTURE("DejaVu Sans", FACE, "fonts-dejavu-core");
         ASSERT_TRUE(font.openFile(FACE));
     }
     TrueTypeFont font;

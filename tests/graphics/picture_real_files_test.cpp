@@ -1,5 +1,7 @@
 // Pictures that nobody here wrote: PNG icons and JPEG pictures installed by
-// Debian packages, checked against ImageMagick's decoding of the same files.
+// Debian packages, and JPEG files ImageMagick encodes from one of them in the
+// layouts the installed ones lack, checked byte for byte against
+// ImageMagick's decoding of the same files.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "engine/graphics/Image.h"
+#include "tests/support/Fixtures.h"
 
 namespace {
 
@@ -19,12 +22,6 @@ namespace fs = std::filesystem;
 
 const char* const ICON_ROOT = "/usr/share/icons/Adwaita";
 const char* const JPEG_ROOT = "/usr/share/doc/imagemagick-6-common/html/images";
-
-std::string converter() {
-    for (const char* p : {"/usr/bin/convert", "/usr/bin/convert-im6.q16"})
-        if (fs::exists(p)) return p;
-    return "";
-}
 
 // The first files with the extension below root, in name order, at most
 // `limit` from each folder directly under root.
@@ -59,8 +56,8 @@ struct Reference {
 class RealPictures : public testing::Test {
 protected:
     void SetUp() override {
-        tool = converter();
-        if (tool.empty()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+        tool = quilltest::imageMagickConvert();
+        QUILL_NEED_FIXTURE("ImageMagick's convert", tool, "imagemagick");
         std::string tmpl = (fs::temp_directory_path() / "quill-real-XXXXXX").string();
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
@@ -70,10 +67,14 @@ protected:
         if (!dir.empty()) fs::remove_all(dir, ec);
     }
 
+    // ImageMagick's decoding. JPEG with libjpeg's integer inverse transform,
+    // the engine's, named so that no other default of ImageMagick (the float
+    // transform differs in many bytes) can change the reference.
     bool decode(const std::string& file, Reference& ref) const {
         const std::string raw = (dir / "out.rgba").string();
         const std::string dims = (dir / "dims.txt").string();
-        const std::string cmd = "'" + tool + "' '" + file + "' -print '%w %h\\n' -depth 8 rgba:'" + raw + "' > '" + dims + "'";
+        const std::string cmd = "'" + tool + "' -define jpeg:dct-method=islow '" + file +
+                                "' -print '%w %h\\n' -depth 8 rgba:'" + raw + "' > '" + dims + "'";
         if (std::system(cmd.c_str()) != 0) return false;
         std::ifstream d(dims);
         d >> ref.width >> ref.height;
@@ -82,21 +83,20 @@ protected:
         return ref.rgba.size() == size_t(ref.width) * ref.height * 4;
     }
 
-    // Largest channel difference and the mean difference over all channels.
-    static void compare(const Image& img, const Reference& ref, int& worst, double& mean) {
+    // Bytes that differ, and the first of them (pixel and channel).
+    static size_t compare(const Image& img, const Reference& ref, size_t& first) {
         const unsigned char* p = reinterpret_cast<const unsigned char*>(img.getPixels());
-        worst = 0;
-        double total = 0;
+        size_t differing = 0;
+        first = 0;
         for (size_t i = 0; i < ref.rgba.size(); ++i) {
-            const int diff = std::abs(int(p[i]) - int(ref.rgba[i]));
-            worst = std::max(worst, diff);
-            total += diff;
+            if (p[i] == ref.rgba[i]) continue;
+            if (differing++ == 0) first = i;
         }
-        mean = ref.rgba.empty() ? 0 : total / double(ref.rgba.size());
+        return differing;
     }
 
-    void check(const std::vector<std::string>& files, ImageType type, int maxDiff, double maxMean) {
-        if (files.empty()) GTEST_SKIP() << "no pictures installed";
+    void check(const std::vector<std::string>& files, ImageType type) {
+        ASSERT_FALSE(files.empty());
         for (const std::string& file : files) {
             SCOPED_TRACE(file);
             Reference ref;
@@ -105,11 +105,9 @@ protected:
             ASSERT_TRUE(img.loadFile(file.c_str(), type));
             ASSERT_EQ(img.getWidth(), ref.width);
             ASSERT_EQ(img.getHeight(), ref.height);
-            int worst;
-            double mean;
-            compare(img, ref, worst, mean);
-            EXPECT_LE(worst, maxDiff);
-            EXPECT_LE(mean, maxMean);
+            size_t first;
+            const size_t differing = compare(img, ref, first);
+            EXPECT_EQ(differing, 0u) << "first at pixel " << first / 4 << " channel " << first % 4;
 
             // The same bytes from memory give the same picture.
             std::ifstream in(file, std::ios::binary);
@@ -126,18 +124,47 @@ protected:
 };
 
 TEST_F(RealPictures, PngIconsMatchExactly) {
+    QUILL_NEED_FIXTURE("The Adwaita icons", ICON_ROOT, "adwaita-icon-theme");
     std::vector<std::string> files;
     for (const char* size : {"16x16", "48x48", "256x256", "512x512"}) {
         const auto some = pick(fs::path(ICON_ROOT) / size, ".png", 2);
         files.insert(files.end(), some.begin(), some.end());
     }
-    check(files, IMAGE_TYPE_PNG, 0, 0.0);
+    check(files, IMAGE_TYPE_PNG);
 }
 
-TEST_F(RealPictures, JpegPicturesMatchClosely) {
-    // Decoders may differ in their inverse transform and upsampling: allow a
-    // little, but far less than any real decoding fault would give.
-    check(pick(JPEG_ROOT, ".jpg", 100), IMAGE_TYPE_JPEG, 8, 0.5);
+// The installed pictures are baseline 4:4:4 and 4:2:0, progressive 4:4:4 and
+// greyscale; the other layouts are encoded here from one of them (502 by 479:
+// partial blocks at the right and bottom edges).
+TEST_F(RealPictures, JpegPicturesMatchExactly) {
+    QUILL_NEED_FIXTURE("ImageMagick's pictures", JPEG_ROOT, "imagemagick-6-doc");
+    std::vector<std::string> files = pick(JPEG_ROOT, ".jpg", 100);
+    const std::string source = std::string(JPEG_ROOT) + "/configure.jpg";
+    const struct {
+        const char* sampling;
+        const char* interlace;
+        const char* layout;  // as identify reports it
+    } layouts[] = {
+        {"4:4:4", "JPEG", "1x1,1x1,1x1 JPEG"}, {"4:2:2", "none", "2x1,1x1,1x1 None"},
+        {"4:2:2", "JPEG", "2x1,1x1,1x1 JPEG"}, {"4:2:0", "none", "2x2,1x1,1x1 None"},
+        {"4:2:0", "JPEG", "2x2,1x1,1x1 JPEG"},
+    };
+    for (const auto& l : layouts) {
+        const std::string out =
+            (dir / (std::string("made-") + l.sampling[2] + l.sampling[4] + "-" + l.interlace + ".jpg")).string();
+        const std::string cmd = "'" + tool + "' '" + source + "' -quality 90 -sampling-factor " + l.sampling +
+                                " -interlace " + l.interlace + " '" + out + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        const std::string info = (dir / "info.txt").string();
+        const std::string identify =
+            "'" + tool + "' '" + out + "' -format '%[jpeg:sampling-factor] %[interlace]' info:'" + info + "'";
+        ASSERT_EQ(std::system(identify.c_str()), 0) << identify;
+        std::ifstream in(info);
+        const std::string got{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_EQ(got, l.layout) << out;
+        files.push_back(out);
+    }
+    check(files, IMAGE_TYPE_JPEG);
 }
 
 }  // namespace

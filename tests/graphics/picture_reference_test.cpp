@@ -16,17 +16,12 @@
 
 #include "engine/graphics/Image.h"
 #include "tests/graphics/picture_samples.h"
+#include "tests/support/Fixtures.h"
 
 namespace {
 
 using samples::Bytes;
 namespace fs = std::filesystem;
-
-std::string converter() {
-    for (const char* p : {"/usr/bin/convert", "/usr/bin/convert-im6.q16"})
-        if (fs::exists(p)) return p;
-    return "";
-}
 
 Bytes readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -41,8 +36,8 @@ bool holds(const Image& img, int width, int height, const Bytes& rgba) {
 class MagickTga : public testing::Test {
 protected:
     void SetUp() override {
-        tool = converter();
-        if (tool.empty()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+        tool = quilltest::imageMagickConvert();
+        QUILL_NEED_FIXTURE("ImageMagick's convert", tool, "imagemagick");
         std::string tmpl = (fs::temp_directory_path() / "quill-tga-XXXXXX").string();
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
@@ -164,6 +159,7 @@ TEST(JpegReader, DecodesExactlyLikeTheLibrarysOwnRgbOutput) {
     files.push_back({"grey", samples::makeJpeg(spec)});
     // Pictures nobody here wrote, with their own sampling and tables.
     const fs::path installed = "/usr/share/doc/imagemagick-6-common/html/images";
+    QUILL_NEED_FIXTURE("ImageMagick's pictures", installed.string(), "imagemagick-6-doc");
     std::error_code ec;
     std::vector<std::string> names;
     if (fs::is_directory(installed, ec))

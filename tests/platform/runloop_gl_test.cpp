@@ -19,7 +19,7 @@ using Clock = std::chrono::steady_clock;
 
 int g_inits = 0, g_frames = 0, g_shutdowns = 0;
 Clock::time_point g_deadline;
-bool g_timedOut = false;
+std::atomic<bool> g_timedOut{false};
 
 char g_prog[] = "/path/to/quillomir";
 char g_arg1[] = "/resWriter";
@@ -113,11 +113,14 @@ std::atomic<uint32_t> g_ticksAtDeactivation{0};
 std::atomic<uint32_t> g_inactiveTicks{0};
 uint64_t g_otherWindow = 0;
 std::atomic<bool> g_refocused{false};
+// X id of the main window, taken on the main thread: the worker only talks
+// to the X server, never to the engine's window list.
+std::atomic<uint64_t> g_mainWindowId{0};
 
 bool refocusLater(int32_t) {
     if (!g_refocused && os::tickCount() - g_ticksAtDeactivation.load() >= 2000) {
         g_inactiveTicks = os::tickCount() - g_ticksAtDeactivation.load();
-        g_refocused = quilltest::focusWindow(os::nativeWindowId(App::getHwnd()));
+        g_refocused = quilltest::focusWindow(g_mainWindowId.load());
     }
     if (Clock::now() > g_deadline) {
         g_timedOut = true;
@@ -131,6 +134,7 @@ void onActivation(int32_t inactive) {
     if (inactive == 1 && g_framesAtDeactivation < 0) {
         g_framesAtDeactivation = g_frames;
         g_ticksAtDeactivation = os::tickCount();
+        g_mainWindowId = os::nativeWindowId(App::getHwnd());
         App::startWorker(refocusLater);
     } else if (inactive == 0 && g_framesAtDeactivation >= 0 && g_framesAtReactivation < 0) {
         g_framesAtReactivation = g_frames;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/ChildSanitizer.h"
 #include "tests/support/X11Tools.h"
 
 namespace {
@@ -35,17 +36,22 @@ pid_t startGame(const std::vector<std::string>& args, bool withDisplay) {
     argv.push_back(nullptr);
     int devnull = open("/dev/null", O_WRONLY);
     if (devnull >= 0) dup2(devnull, 1);
+    quilltest::prepareChildSanitizer();
     execv(QUILL_EXE_PATH, argv.data());
     _exit(121);
 }
 
-// Exit code, or -1 (and the process killed) after the time limit.
+// Exit code, or -1 (and the process killed) after the time limit; what the
+// sanitizers found in the child fails the test.
 int waitExit(pid_t pid, int seconds) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (;;) {
         int status = 0;
         pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+        if (r == pid) {
+            EXPECT_EQ(quilltest::childSanitizerReport(pid), "");
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+        }
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);

@@ -21,6 +21,14 @@ bool heldWorker(int32_t slot) {
 
 bool quickWorker(int32_t) { return false; }
 
+// The second occupant of a freed slot: held by a flag of its own, so that it
+// cannot end (and free the slot again) before the test lets it.
+std::atomic<bool> g_holdAgain{true};
+bool heldAgainWorker(int32_t) {
+    std::this_thread::yield();
+    return g_holdAgain.load();
+}
+
 template <class F>
 bool waitFor(F done) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -54,12 +62,13 @@ TEST(WorkerPool, SeventeenthStartFailsAndAFreedSlotIsHandedOutAgain) {
 
     g_hold[5].store(false);  // only slot 5's function now returns false
     int32_t got = -1;
-    ASSERT_TRUE(waitFor([&] { return (got = App::startWorker(heldWorker)) != -1; }));
+    ASSERT_TRUE(waitFor([&] { return (got = App::startWorker(heldAgainWorker)) != -1; }));
     EXPECT_EQ(got, 5);
     EXPECT_EQ(App::startWorker(heldWorker), -1);
 
     // Released, all 16 slots come back one by one.
     for (auto& h : g_hold) h.store(false);
+    g_holdAgain.store(false);
     int started = 0;
     ASSERT_TRUE(waitFor([&] {
         if (App::startWorker(parkedWorker) != -1) ++started;

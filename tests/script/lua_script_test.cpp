@@ -12,8 +12,9 @@
 using namespace std::string_literals;
 
 // The huge-file case below must see a failed allocation as a null result,
-// also under the address sanitizer.
+// also under the address and thread sanitizers.
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
 
 namespace {
 

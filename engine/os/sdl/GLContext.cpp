@@ -9,6 +9,7 @@
 #include <new>
 
 #include "engine/os/Window.h"
+#include "engine/os/sdl/GLFault.h"
 #include "engine/os/sdl/WindowState.h"
 
 namespace os {
@@ -40,7 +41,7 @@ void applyFormat(const GLFormat& f) {
 }
 
 GLContext* createGLContext(Window* window) {
-    if (!isReal(window)) return nullptr;
+    if (!isReal(window) || takeGLFault(GLFault::kCreate)) return nullptr;
     SDL_GLContext c = SDL_GL_CreateContext(window->sdl);
     if (!c) return nullptr;
     GLContext* g = new (std::nothrow) GLContext;
@@ -57,7 +58,7 @@ bool makeCurrent(Window* window, GLContext* context) {
     if (!context) {
         return SDL_GL_MakeCurrent(isReal(window) ? window->sdl : SDL_GL_GetCurrentWindow(), nullptr) == 0;
     }
-    if (!isReal(window)) return false;
+    if (!isReal(window) || takeGLFault(GLFault::kBind)) return false;
     return SDL_GL_MakeCurrent(window->sdl, context->sdl) == 0;
 }
 

@@ -7,7 +7,7 @@
 #include "engine/os/Window.h"
 #include "engine/platform/App.h"
 #include "engine/platform/GLRenderer.h"
-#include "engine/platform/Renderer.h"
+#include "engine/graphics/Renderer.h"
 #include "engine/platform/Screen.h"
 
 namespace {

@@ -270,7 +270,11 @@ bool ResourceWriter::write(bool verbose) {
     }
     if (ok) {
         os::setInterruptCutBack(file_, startLength_, rollbackPath_.c_str());
-        ok = writeEntries(verbose) && os::syncFile(file_);
+        // Every byte is written (and checked) before the record goes. Waiting
+        // for the disk here as well (os::syncFile) would also cover a power
+        // cut in the seconds after a pack, before the system has written the
+        // data out, at the cost of the disk's whole write time.
+        ok = writeEntries(verbose) && std::fflush(file_) == 0;
     }
     bool rolledBack = true;
     if (!ok) rolledBack = os::truncateFile(file_, startLength_) && os::syncFile(file_);

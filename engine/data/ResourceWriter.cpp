@@ -75,9 +75,9 @@ std::string rollbackRecord(uint64_t length, const os::FileIdentity& id, const st
     return r;
 }
 
-bool removeRollback(const std::string& path) {
-    return os::removeFile(path.c_str()) && os::syncFolderOf(path.c_str());
-}
+// The removal is not made durable: a record that comes back after a power cut
+// can only take the file back to the complete state before its write.
+bool removeRollback(const std::string& path) { return os::removeFile(path.c_str()); }
 
 // Applies or discards the rollback record of an archive whose lock is held.
 bool applyRollback(FILE* f, const std::string& path, bool verbose) {

@@ -38,9 +38,9 @@ public:
     // Every write, flush and close is checked; on any failure the file is cut
     // back to the length it had when opened, so earlier content is never
     // damaged. A rollback record of that length (the file's path followed by
-    // "-rollback") is made durable before the first byte and removed once the
-    // archive is durable, so that a writer killed midway is undone by the
-    // next open or restoreResourceFile; under an os::InterruptExit an
+    // "-rollback") is made durable before the first byte and removed after
+    // the last one, so that a writer killed midway (or a power cut) is undone
+    // by the next open or restoreResourceFile; under an os::InterruptExit an
     // interrupt cuts the file back at once. Returns false at once (file kept
     // open) with no file or an empty queue.
     bool write(bool verbose);

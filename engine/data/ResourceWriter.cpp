@@ -12,8 +12,10 @@ namespace {
 constexpr uint64_t kPositionLimit = uint64_t(1) << 32;  // blobs end at or before this
 
 // Blobs and index go out through one buffer of this size; a source larger
-// than what is left of it is read in pieces straight into the buffer.
-constexpr size_t kBufferSize = size_t(1) << 20;
+// than what is left of it is read in pieces straight into the buffer. Small
+// enough to stay in the processor's cache from the read through the
+// scrambling to the write.
+constexpr size_t kBufferSize = size_t(1) << 17;
 
 // Rollback record, next to the archive: magic, the length to cut back to,
 // the archive's identity, up to kTailSize bytes that end at that length, and

@@ -108,8 +108,8 @@ protected:
         EXPECT_EQ(out, readFile(dir / "e2"));
     }
 
-    // Two 3 MiB sources and a small one, packed in that order; each source
-    // is read, and each blob written, in 1 MiB pieces.
+    // Two 3 MiB sources and a small one, packed in that order; the large
+    // sources are read, and their blobs written, in several pieces.
     std::string bigProperties() {
         writeFile(dir / "big1", patternBytes(3 << 20, 54));
         writeFile(dir / "big2", patternBytes(3 << 20, 55));
@@ -125,8 +125,8 @@ std::string restored(const std::string& archive, uint64_t from, uint64_t to) {
            std::to_string(to) + " bytes.\n";
 }
 
-// Stopped while reading a source (after 3 MiB went out), in the middle of a
-// blob, and between the two halves of the index, then killed: the next run,
+// Stopped while reading a source (the third piece read, after the first
+// ones went out), in the middle of a blob, and between the two halves of the index, then killed: the next run,
 // a listing or a pack, cuts the file back to the earlier archive first.
 TEST_F(ResWriterSafety, KilledWriterIsUndoneByTheNextRun) {
     makeEarlierArchive();

@@ -253,9 +253,10 @@ std::string block(size_t i) {
 }
 
 // Two writers on one archive, each with its own entries, one of them packing
-// a 300 MB file. The first is stopped mid-blob so that the second surely
-// finds the file locked; it says once that it waits, and both archives end up
-// in the file, complete, one after the other.
+// a 300 MB file: started together, and with the first stopped mid-blob so
+// that the second surely finds the file locked (it says once that it waits).
+// Both end with 0, and both archives are in the file, complete, one after the
+// other, in whichever order they took the lock.
 TEST_F(ResWriterSafety, TwoWritersTakeTurns) {
     constexpr size_t kBlocks = 300;
     {
@@ -274,50 +275,69 @@ TEST_F(ResWriterSafety, TwoWritersTakeTurns) {
     propsA += "huge=" + (dir / "huge") + "\n";
     writeFile(dir / "a.properties", propsA);
     writeFile(dir / "b.properties", propsB);
-    writeFile(archive, head);
-
-    const pid_t a = startTool({"-f=" + archive, "-a=" + (dir / "a.properties")}, dir / "outA", "blob");
-    ASSERT_TRUE(waitStopped(a));
-    const pid_t b = startTool({"-f=" + archive, "-a=" + (dir / "b.properties")}, dir / "outB");
     const std::string waiting = "Waiting for another writer to finish with \"" + archive + "\" ...\n";
-    for (int i = 0; i < 3000 && readFile(dir / "outB").find("Waiting") == std::string::npos; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(a, SIGCONT);
-    EXPECT_EQ(waitEnd(a), 0);
-    EXPECT_EQ(waitEnd(b), 0);
-    EXPECT_EQ(readFile(dir / "outB"),
-              waiting + adding(dir / "b0") + adding(dir / "b1") + adding(dir / "b2"));
-    EXPECT_EQ(readFile(dir / "outA").find("Waiting"), std::string::npos);
-    EXPECT_FALSE(exists(rollback));
+    const std::string addingB = adding(dir / "b0") + adding(dir / "b1") + adding(dir / "b2");
+    const std::string addingA = adding(dir / "a0") + adding(dir / "a1") + adding(dir / "a2") + adding(dir / "huge");
 
-    // B's archive ends the file; A's ends where B's begins.
-    layout::Reader rb, ra;
-    ASSERT_TRUE(rb.open(archive));
-    ASSERT_TRUE(ra.open(archive, rb.start));
-    EXPECT_EQ(ra.start, head.size());
-    EXPECT_EQ(readFile(archive).substr(0, head.size()), head);
-    std::string out;
-    for (int i = 0; i < 3; ++i) {
-        const std::string an = "a" + std::to_string(i), bn = "b" + std::to_string(i);
-        ASSERT_TRUE(ra.find(an) && ra.read(*ra.find(an), &out));
-        EXPECT_TRUE(out == readFile(dir / an)) << an;
-        ASSERT_TRUE(rb.find(bn) && rb.read(*rb.find(bn), &out));
-        EXPECT_TRUE(out == readFile(dir / bn)) << bn;
+    for (bool stopFirst : {true, false}) {
+        SCOPED_TRACE(stopFirst ? "first stopped mid-blob" : "started together");
+        writeFile(archive, head);
+        const pid_t a = startTool({"-f=" + archive, "-a=" + (dir / "a.properties")}, dir / "outA", stopFirst ? "blob" : "");
+        if (stopFirst) {
+            ASSERT_TRUE(waitStopped(a));
+        }
+        const pid_t b = startTool({"-f=" + archive, "-a=" + (dir / "b.properties")}, dir / "outB");
+        if (stopFirst) {
+            for (int i = 0; i < 3000 && readFile(dir / "outB").find("Waiting") == std::string::npos; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            kill(a, SIGCONT);
+        }
+        EXPECT_EQ(waitEnd(a), 0);
+        EXPECT_EQ(waitEnd(b), 0);
+        EXPECT_FALSE(exists(rollback));
+        EXPECT_EQ(readFile(archive).substr(0, head.size()), head);
+
+        // The last archive ends the file; the first ends where it begins.
+        layout::Reader last, first;
+        ASSERT_TRUE(last.open(archive));
+        ASSERT_TRUE(first.open(archive, last.start));
+        EXPECT_EQ(first.start, head.size());
+        const bool aFirst = first.find("huge") != nullptr;
+        layout::Reader& ra = aFirst ? first : last;
+        layout::Reader& rb = aFirst ? last : first;
+        if (stopFirst) {
+            EXPECT_TRUE(aFirst);
+            EXPECT_EQ(readFile(dir / "outB"), waiting + addingB);
+            EXPECT_EQ(readFile(dir / "outA"), addingA);
+        } else {
+            // Only the second to take the lock may have waited, once.
+            const std::string outA = readFile(dir / "outA"), outB = readFile(dir / "outB");
+            EXPECT_TRUE(outA == addingA || (!aFirst && outA == waiting + addingA)) << outA;
+            EXPECT_TRUE(outB == addingB || (aFirst && outB == waiting + addingB)) << outB;
+        }
+        ASSERT_EQ(ra.entries.size(), 4u);
+        ASSERT_EQ(rb.entries.size(), 3u);
+        std::string out;
+        for (int i = 0; i < 3; ++i) {
+            const std::string an = "a" + std::to_string(i), bn = "b" + std::to_string(i);
+            ASSERT_TRUE(ra.find(an) && ra.read(*ra.find(an), &out));
+            EXPECT_TRUE(out == readFile(dir / an)) << an;
+            ASSERT_TRUE(rb.find(bn) && rb.read(*rb.find(bn), &out));
+            EXPECT_TRUE(out == readFile(dir / bn)) << bn;
+        }
+        const layout::Entry* huge = ra.find("huge");
+        ASSERT_NE(huge, nullptr);
+        ASSERT_EQ(huge->length, kBlocks << 20);
+        for (size_t i = 0; i < kBlocks; ++i) {
+            ASSERT_TRUE(ra.read(*huge, i << 20, 1 << 20, &out));
+            ASSERT_TRUE(out == block(i)) << "block " << i;
+        }
     }
-    const layout::Entry* huge = ra.find("huge");
-    ASSERT_NE(huge, nullptr);
-    ASSERT_EQ(huge->length, kBlocks << 20);
-    for (size_t i = 0; i < kBlocks; ++i) {
-        ASSERT_TRUE(ra.read(*huge, i << 20, 1 << 20, &out));
-        ASSERT_TRUE(out == block(i)) << "block " << i;
-    }
-    EXPECT_EQ(ra.entries.size(), 4u);
-    EXPECT_EQ(rb.entries.size(), 3u);
 }
 
-// Started together with no stop: whichever takes the lock first, both
-// archives are complete and every entry reads back.
+// Many rounds of two writers started together with small entries: whichever
+// takes the lock first, both archives are complete and every entry reads back.
 TEST_F(ResWriterSafety, WritersStartedTogether) {
     std::string propsA, propsB;
     for (int i = 0; i < 40; ++i) {

@@ -43,12 +43,11 @@ bool fileIdentity(FILE* file, FileIdentity* out);
 bool seekFile(FILE* file, uint64_t offset);
 
 enum class LockResult { Locked, Busy, Failed };
-// Takes an exclusive advisory lock on an open file, held until unlockFile or
-// until the file is closed. Other locks on the same file, from this process or
-// any other, through any path, exclude it. With wait false, Busy is returned
-// at once when another holder has it.
+// Takes an exclusive advisory lock on an open file, held until the file is
+// closed. A lock taken through another opening of the same file, in this
+// process or any other and by any path, excludes it. With wait false, Busy is
+// returned at once when another holder has it.
 LockResult lockFile(FILE* file, bool wait);
-void unlockFile(FILE* file);
 
 // Creates a new file for writing ("wb"); fails when anything, a link
 // included, already has that name.

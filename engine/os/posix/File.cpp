@@ -80,10 +80,6 @@ LockResult lockFile(FILE* file, bool wait) {
     }
 }
 
-void unlockFile(FILE* file) {
-    if (file) flock(fileno(file), LOCK_UN);
-}
-
 FILE* createNewFile(const char* path) {
     if (!path || !*path) return nullptr;
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);

@@ -1,6 +1,7 @@
-// Packing 200 files of 256 KiB with the archive tool as a whole process,
-// side by side with tar -cf on the same files; and one entry's read from
-// archives of very different sizes.
+// Packing 200 files of 256 KiB and 20,000 files of 200 to 2000 bytes with the
+// archive tool as a whole process, side by side with tar -cf on the same
+// files, and with the writer alone; and one entry's read from archives of very
+// different sizes.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,31 +14,36 @@
 
 namespace {
 
-constexpr int kFiles = 200;
-constexpr size_t kFileSize = 256 * 1024;
-
+// A folder of source files and the properties file that names them: count
+// files with sizes spread from minSize to maxSize.
 struct PackSet {
     benchutil::ScratchDir dir;
     std::string props = dir / "files.properties";
-    PackSet() {
+    int64_t bytes = 0;
+    PackSet(int count, size_t minSize, size_t maxSize) {
         std::string list;
         if (mkdir((dir / "src").c_str(), 0700) != 0) return;
-        for (int i = 0; i < kFiles; ++i) {
+        for (int i = 0; i < count; ++i) {
             const std::string name = "file" + std::to_string(i) + ".bin";
-            benchutil::writeFile(dir / ("src/" + name), benchutil::randomBytes(kFileSize, static_cast<uint32_t>(i)));
+            const size_t size = minSize + (maxSize - minSize) * static_cast<size_t>((i * 7919) % 1000) / 999;
+            benchutil::writeFile(dir / ("src/" + name), benchutil::randomBytes(size, static_cast<uint32_t>(i)));
             list += name + "=" + (dir / ("src/" + name)) + "\n";
+            bytes += static_cast<int64_t>(size);
         }
         benchutil::writeFile(props, list);
     }
 };
 
-PackSet& packSet() {
-    static PackSet set;
-    return set;
+// 200 files of 256 KiB, and 20,000 files of 200 to 2000 bytes.
+PackSet& packSet(int which) {
+    static PackSet large(200, 256 * 1024, 256 * 1024);
+    static PackSet small(20000, 200, 2000);
+    return which == 0 ? large : small;
 }
 
-void BM_ResWriterPack200Files(benchmark::State& state) {
-    PackSet& set = packSet();
+// The archive tool as a whole process, packing into an empty file.
+void BM_ResWriterPack(benchmark::State& state) {
+    PackSet& set = packSet(static_cast<int>(state.range(0)));
     const std::string archive = set.dir / "out.res";
     for (auto _ : state) {
         state.PauseTiming();
@@ -48,12 +54,13 @@ void BM_ResWriterPack200Files(benchmark::State& state) {
             break;
         }
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kFiles * int64_t(kFileSize));
+    state.SetBytesProcessed(int64_t(state.iterations()) * set.bytes);
 }
-BENCHMARK(BM_ResWriterPack200Files)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ResWriterPack)->ArgName("set")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_TarCreate200Files(benchmark::State& state) {
-    PackSet& set = packSet();
+// tar -cf over the same folder, also as a whole process.
+void BM_TarCreate(benchmark::State& state) {
+    PackSet& set = packSet(static_cast<int>(state.range(0)));
     const std::string archive = set.dir / "out.tar";
     for (auto _ : state) {
         state.PauseTiming();
@@ -64,9 +71,30 @@ void BM_TarCreate200Files(benchmark::State& state) {
             break;
         }
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kFiles * int64_t(kFileSize));
+    state.SetBytesProcessed(int64_t(state.iterations()) * set.bytes);
 }
-BENCHMARK(BM_TarCreate200Files)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TarCreate)->ArgName("set")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The writer alone, in this process: no start-up, no properties file.
+void BM_WriterInProcess(benchmark::State& state) {
+    PackSet& set = packSet(static_cast<int>(state.range(0)));
+    const int count = state.range(0) == 0 ? 200 : 20000;
+    const std::string archive = set.dir / "inproc.res";
+    for (auto _ : state) {
+        state.PauseTiming();
+        benchutil::writeFile(archive, "");
+        state.ResumeTiming();
+        ResourceWriter w;
+        w.open(archive);
+        for (int i = 0; i < count; ++i) w.add("f" + std::to_string(i), set.dir / ("src/file" + std::to_string(i) + ".bin"));
+        if (!w.writeQuiet()) {
+            state.SkipWithError("write failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * set.bytes);
+}
+BENCHMARK(BM_WriterInProcess)->ArgName("set")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One 64 KiB entry read from archives that differ in size by orders of
 // magnitude (a sparse lead-in of up to 3 GiB, or many other entries): the

@@ -8,10 +8,11 @@ namespace {
 // bytes are changed eight at a time with carries kept inside each byte.
 constexpr size_t kSpan = kScramblePeriod * 8;
 
+// One period more than kSpan, so that a span may start at any phase.
 struct ScramblePattern {
-    unsigned char step[kSpan];
+    unsigned char step[kSpan + kScramblePeriod];
     ScramblePattern() {
-        for (size_t i = 0; i < kSpan; ++i) step[i] = static_cast<unsigned char>(kScrambleStart + i % kScramblePeriod);
+        for (size_t i = 0; i < sizeof step; ++i) step[i] = static_cast<unsigned char>(kScrambleStart + i % kScramblePeriod);
     }
 };
 
@@ -28,10 +29,9 @@ inline uint64_t addBytes(uint64_t a, uint64_t b) { return ((a & kLow7) + (b & kL
 inline uint64_t subBytes(uint64_t a, uint64_t b) { return ((a | kHigh) - (b & kLow7)) ^ ((a ^ ~b) & kHigh); }
 
 template <bool Add>
-void applyCounter(std::string& bytes) {
-    const unsigned char* step = pattern().step;
-    auto* p = reinterpret_cast<unsigned char*>(&bytes[0]);
-    size_t left = bytes.size();
+void applyCounter(char* bytes, size_t left, size_t phase) {
+    const unsigned char* step = pattern().step + phase % kScramblePeriod;
+    auto* p = reinterpret_cast<unsigned char*>(bytes);
     while (left >= kSpan) {
         for (size_t i = 0; i < kSpan; i += 8) {
             uint64_t a, b;
@@ -50,12 +50,16 @@ void applyCounter(std::string& bytes) {
 
 bool scrambleBytes(std::string& bytes) {
     if (bytes.empty()) return false;
-    applyCounter<true>(bytes);
+    applyCounter<true>(&bytes[0], bytes.size(), 0);
     return true;
 }
 
 bool unscrambleBytes(std::string& bytes) {
     if (bytes.empty()) return false;
-    applyCounter<false>(bytes);
+    applyCounter<false>(&bytes[0], bytes.size(), 0);
     return true;
+}
+
+void scrambleRange(char* bytes, size_t n, size_t phase) {
+    if (bytes && n > 0) applyCounter<true>(bytes, n, phase);
 }

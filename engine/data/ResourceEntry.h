@@ -18,6 +18,9 @@ constexpr size_t kScramblePeriod = 113;
 // False, nothing changed, for an empty string.
 bool scrambleBytes(std::string& bytes);
 bool unscrambleBytes(std::string& bytes);
+// Scrambles n bytes that stand at position phase of a longer run, so that a
+// run scrambled piece by piece comes out as scrambleBytes makes it whole.
+void scrambleRange(char* bytes, size_t n, size_t phase);
 
 constexpr size_t kResourceNameBlock = 24;  // names of 1 to 23 characters
 constexpr size_t kResourceRecordSize = 32;

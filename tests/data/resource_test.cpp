@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,18 @@ TEST(Scramble, RoundTripsAndRepeatsWithItsPeriod) {
     }
     ASSERT_TRUE(unscrambleBytes(s));
     EXPECT_EQ(s, original);
+
+    // Scrambled in pieces at their place in the run, the bytes come out as
+    // scrambled whole, whatever the pieces' lengths.
+    for (size_t piece : {size_t(1), size_t(7), kScramblePeriod, size_t(1000), size_t(4099)}) {
+        std::string pieces = original;
+        for (size_t at = 0; at < pieces.size(); at += piece) {
+            scrambleRange(&pieces[at], std::min(piece, pieces.size() - at), at);
+        }
+        std::string whole = original;
+        ASSERT_TRUE(scrambleBytes(whole));
+        EXPECT_TRUE(pieces == whole) << piece;
+    }
 
     std::string same(3 * kScramblePeriod, 'x');
     ASSERT_TRUE(scrambleBytes(same));

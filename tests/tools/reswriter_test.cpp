@@ -129,8 +129,6 @@ TEST_F(ResWriterTool, PropertiesLineRules) {
         {"first key wins, comments skipped",
          "b=" + d + "two.png\n#a=x\na=" + d + "one.png\nb=" + d + "three.png\n", "a\nb\n"},
         {"last line without a line feed", "a=" + d + "one.png", "a\n"},
-        {"over-long key skipped", std::string(24, 'k') + "=" + d + "one.png\n" + std::string(23, 'k') + "=" + d + "two.png\n",
-         std::string(23, 'k') + "\n"},
         {"short, keyless and valueless lines skipped", "a=\n=x\nab\n;c=" + d + "one.png\nc=" + d + "three.png\n", "c\n"},
     };
     for (const auto& c : cases) {
@@ -156,6 +154,37 @@ TEST_F(ResWriterTool, PropertiesLineRules) {
     EXPECT_EQ(out, "1");
     ASSERT_TRUE(reader.read("b", &out));
     EXPECT_EQ(out, "22");
+}
+
+// Names over 23 characters are each named on the console and skipped, the
+// others packed; the run ends with 203. When nothing is left to pack, the
+// message says so and the file keeps its content.
+TEST_F(ResWriterTool, OverLongNamesAreNamedAndSkipped) {
+    const std::string earlier = patternBytes(300, 41);
+    writeFile(dir / "src", "payload");
+    const std::string n23(23, 'a'), n24(24, 'b'), n40(40, 'c');
+    const auto skipped = [](const std::string& n) {
+        return "Skipped \"" + n + "\": the name is longer than 23 characters.\n";
+    };
+    writeFile(archive, earlier);
+    writeFile(props, n40 + "=" + (dir / "src") + "\n" + n24 + "=" + (dir / "src") + "\n" + n23 + "=" + (dir / "src") + "\n");
+    RunResult r = runTool(pack());
+    EXPECT_EQ(r.exitCode, 203);
+    EXPECT_EQ(r.out, skipped(n24) + skipped(n40) + adding(dir / "src"));
+    EXPECT_EQ(runTool({"-f=" + archive}).out, "Displaying all keys :\n" + n23 + "\n");
+    ResourceReader reader;
+    ASSERT_TRUE(reader.open(archive));
+    std::string out;
+    ASSERT_TRUE(reader.read(n23, &out));
+    EXPECT_EQ(out, "payload");
+    EXPECT_EQ(readFile(archive).substr(0, earlier.size()), earlier);
+
+    writeFile(archive, earlier);
+    writeFile(props, n24 + "=" + (dir / "src") + "\n" + n40 + "=" + (dir / "src") + "\n");
+    r = runTool(pack());
+    EXPECT_EQ(r.exitCode, 203);
+    EXPECT_EQ(r.out, skipped(n24) + skipped(n40) + "Nothing written: every entry was refused.\n");
+    EXPECT_EQ(readFile(archive), earlier);
 }
 
 TEST_F(ResWriterTool, PropertiesErrors) {

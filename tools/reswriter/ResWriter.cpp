@@ -8,6 +8,7 @@
 #include "engine/data/FileUtils.h"
 #include "engine/data/ResourceReader.h"
 #include "engine/data/ResourceWriter.h"
+#include "engine/os/File.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitProperties = 200;
 constexpr int kExitOpenWrite = 201;
 constexpr int kExitWrite = 202;
+constexpr int kExitRefused = 203;
 constexpr int kExitRead = 300;
 
 void printUsage(const char* program) {
@@ -41,19 +43,30 @@ void useLine(const std::string& line, Properties* out) {
 }
 
 int pack(const std::string& bFile, const std::string& pFile) {
+    // An interrupt ends the run with the write's failure code; the writer cuts
+    // the archive file back first once it has begun writing.
+    os::InterruptExit interrupt(kExitWrite);
     Properties files;
     if (!readProperties(pFile.c_str(), &files)) {
         std::printf("Enable to read properties file \"%s\".\n", pFile.c_str());
         return kExitProperties;
     }
     ResourceWriter writer;
-    if (!writer.open(bFile)) {
+    if (!writer.open(bFile, true)) {
         std::printf("Enable to open \"%s\" for write.\n", bFile.c_str());
         return kExitOpenWrite;
     }
-    for (const auto& kv : files) writer.add(kv.first, kv.second);  // over-long names are skipped
-    int result = kExitOk;
-    if (!writer.write(true)) {
+    size_t refused = 0;
+    for (const auto& kv : files) {
+        if (writer.add(kv.first, kv.second)) continue;
+        std::printf("Skipped \"%s\": the name is longer than %zu characters.\n", kv.first.c_str(),
+                    kResourceNameBlock - 1);
+        ++refused;
+    }
+    int result = refused > 0 ? kExitRefused : kExitOk;
+    if (writer.queued() == 0) {
+        std::printf("Nothing written: every entry was refused.\n");
+    } else if (!writer.write(true)) {
         std::printf("Error while writing resources...\n");
         result = kExitWrite;
     }
@@ -62,6 +75,7 @@ int pack(const std::string& bFile, const std::string& pFile) {
 }
 
 int list(const std::string& bFile) {
+    restoreResourceFile(bFile, true);  // an interrupted write is undone before the listing
     std::printf("Displaying all keys :\n");
     ResourceReader reader;
     if (!reader.open(bFile)) {

@@ -4,7 +4,10 @@
 //   /resWriter -f=<bFile>              lists the entry names of bFile
 // Exit codes: 0 done (or usage), 200 properties file unreadable or without a
 // usable line, 201 archive file cannot be opened for writing, 202 writing
-// failed (the archive file is left as it was), 300 archive cannot be read.
+// failed or was interrupted by SIGINT, SIGTERM or SIGHUP (the archive file is
+// left as it was), 203 entries with names over 23 characters were skipped
+// (the others are packed), 300 archive cannot be read. Packing and listing
+// first undo a write that was stopped midway, saying so in one line.
 #include "engine/data/Properties.h"
 
 int resWriterMain(int argc, char** argv);

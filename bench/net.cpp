@@ -1,8 +1,10 @@
 // Throughput of 100 MiB sent in 10240-byte chunks between the engine's
-// TcpClient and TcpServer on 127.0.0.1, each way. The sender runs on the
+// TcpClient and TcpServer on 127.0.0.1, each way: the time from the first
+// send until the receiver has the last byte. The sender runs on the
 // benchmark's thread and sends the next chunk as soon as the previous one
-// was taken (a refused send is tried again at once); the receiver polls on
-// a thread of its own until every byte has come.
+// was taken (a refused send is tried again at once), then polls until the
+// receiver is done, as a game's loop would; the receiver polls on a thread
+// of its own.
 #include <benchmark/benchmark.h>
 #include <arpa/inet.h>
 
@@ -35,9 +37,10 @@ struct Link {
     }
 };
 
-// Receives until kTotal bytes came or nothing came for kStallLimit.
+// Receives until kTotal bytes came or nothing came for kStallLimit; *end
+// is when the last byte came.
 template <class Poll>
-int64_t receiveAll(Poll poll) {
+int64_t receiveAll(Poll poll, SteadyClock::time_point* end) {
     std::string chunk;
     int64_t got = 0;
     auto last = SteadyClock::now();
@@ -45,6 +48,7 @@ int64_t receiveAll(Poll poll) {
         if (poll(&chunk)) {
             got += int64_t(chunk.size());
             last = SteadyClock::now();
+            *end = last;
         } else if (SteadyClock::now() - last > kStallLimit) {
             break;
         }
@@ -72,19 +76,25 @@ void BM_ClientToServer(benchmark::State& state) {
     }
     for (auto _ : state) {
         int64_t got = 0;
+        std::atomic<bool> done{false};
+        const auto start = SteadyClock::now();
+        auto end = start;
         std::thread receiver([&] {
-            got = receiveAll([&](std::string* out) { return link.server.poll(out) == 1; });
+            got = receiveAll([&](std::string* out) { return link.server.poll(out) == 1; }, &end);
+            done.store(true);
         });
         const bool sent = sendAll([&](const std::string* c) { return link.client.send(c); });
+        while (!done.load()) link.client.poll(nullptr);
         receiver.join();
         if (!sent || got != kTotal) {
             state.SkipWithError("transfer incomplete");
             return;
         }
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kTotal);
 }
-BENCHMARK(BM_ClientToServer)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_ClientToServer)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(5);
 
 void BM_ServerToClient(benchmark::State& state) {
     Link link;
@@ -94,17 +104,25 @@ void BM_ServerToClient(benchmark::State& state) {
     }
     for (auto _ : state) {
         int64_t got = 0;
-        std::thread receiver([&] { got = receiveAll([&](std::string* out) { return link.client.poll(out); }); });
+        std::atomic<bool> done{false};
+        const auto start = SteadyClock::now();
+        auto end = start;
+        std::thread receiver([&] {
+            got = receiveAll([&](std::string* out) { return link.client.poll(out); }, &end);
+            done.store(true);
+        });
         const bool sent = sendAll([&](const std::string* c) { return link.server.send(c, 1); });
+        while (!done.load()) link.server.poll(nullptr);
         receiver.join();
         if (!sent || got != kTotal) {
             state.SkipWithError("transfer incomplete");
             return;
         }
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kTotal);
 }
-BENCHMARK(BM_ServerToClient)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_ServerToClient)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(5);
 
 }  // namespace
 

@@ -2,9 +2,9 @@
 // TcpClient and TcpServer on 127.0.0.1, each way: the time from the first
 // send until the receiver has the last byte. The sender runs on the
 // benchmark's thread and sends the next chunk as soon as the previous one
-// was taken (a refused send is tried again at once), then polls until the
-// receiver is done, as a game's loop would; the receiver polls on a thread
-// of its own.
+// was taken (a refused send is tried again at once, after giving way to
+// other threads), then polls until the receiver is done, as a game's loop
+// would; the receiver polls on a thread of its own.
 #include <benchmark/benchmark.h>
 #include <arpa/inet.h>
 
@@ -62,8 +62,10 @@ bool sendAll(Send send) {
     const std::string chunk(kNetChunkBytes, 'q');
     for (int64_t i = 0; i < kChunks; ++i) {
         const auto start = SteadyClock::now();
-        while (!send(&chunk))
+        while (!send(&chunk)) {
             if (SteadyClock::now() - start > kStallLimit) return false;
+            std::this_thread::yield();
+        }
     }
     return true;
 }

@@ -37,10 +37,10 @@ public:
     // or no room for it in the backlog (kNetSendBacklogBytes): false, and
     // no byte of it is sent. A failure leaves the connection open.
     bool send(const std::string* data);
-    // Clears out (may be null), writes what it can of the backlog, waits
-    // for data and takes one chunk: true with the bytes. False when nothing
-    // came; a closed or failed connection is closed here, and what was
-    // left of the backlog dropped.
+    // Clears out (may be null), waits for data and takes one chunk: true
+    // with the bytes. False when nothing came. Before and while it waits
+    // it writes what the system takes of the backlog. A closed or failed
+    // connection is closed here and its backlog dropped.
     bool poll(std::string* out);
 
 private:

@@ -44,9 +44,10 @@ public:
     // (kNetSendBacklogBytes): false, and no byte of it is sent. A failure
     // leaves the connection open.
     bool send(const std::string* data, uint32_t n);
-    // Clears out (may be null), writes what it can of every backlog, and
-    // returns the number of the client whose chunk it holds, or 0. A
-    // client that closed or failed is closed here and its backlog dropped.
+    // Clears out (may be null) and returns the number of the client whose
+    // chunk it holds, or 0. Before and while it waits it writes what the
+    // system takes of every backlog. A client that closed or failed is
+    // closed here and its backlog dropped.
     uint32_t poll(std::string* out);
 
 private:

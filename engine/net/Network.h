@@ -8,8 +8,12 @@
 constexpr size_t kNetChunkBytes = 10240;
 // Longest a poll waits for something to read.
 constexpr int32_t kNetPollWaitMillis = 16;
-// Longest a send waits for room in the system's buffer before it gives up.
-constexpr int32_t kNetSendWaitMillis = 1000;
+// Most bytes a connection keeps that the system has not taken yet; a send
+// whose chunk does not fit behind them is refused.
+constexpr size_t kNetSendBacklogBytes = 256 * 1024;
+// Longest a close waits, in all, for the system to take what is kept.
+constexpr int32_t kNetCloseFlushMillis = 100;
+static_assert(kNetSendBacklogBytes >= kNetChunkBytes, "a chunk always fits an empty backlog");
 
 class Network {
 public:

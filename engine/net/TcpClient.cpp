@@ -6,6 +6,12 @@ TcpClient::~TcpClient() { close(); }
 
 void TcpClient::close() {
     if (socket_ == os::kNoSocket) return;
+    drainBacklogs(&backlog_, &socket_, 1, kNetCloseFlushMillis);
+    drop();
+}
+
+void TcpClient::drop() {
+    backlog_.clear();
     os::socketClose(socket_);
     socket_ = os::kNoSocket;
 }
@@ -42,16 +48,17 @@ bool TcpClient::connectHost(const char* name) {
 bool TcpClient::send(const std::string* data) {
     if (data == nullptr || data->empty()) return true;
     if (data->size() > kNetChunkBytes || socket_ == os::kNoSocket) return false;
-    return os::socketSendAll(socket_, data->data(), data->size(), kNetSendWaitMillis);
+    return backlog_.send(socket_, data->data(), data->size());
 }
 
 bool TcpClient::poll(std::string* out) {
     if (out != nullptr) out->clear();
     if (socket_ == os::kNoSocket) return false;
     bool readable = false;
-    switch (os::socketWaitReadable(&socket_, &readable, 1, kNetPollWaitMillis)) {
+    SendBacklog* backlog = &backlog_;
+    switch (waitReadableWriting(&socket_, &backlog, &readable, 1, kNetPollWaitMillis)) {
         case os::SocketWait::Failed:
-            close();
+            drop();
             return false;
         case os::SocketWait::Timeout:
         case os::SocketWait::Interrupted:
@@ -66,6 +73,6 @@ bool TcpClient::poll(std::string* out) {
         if (out != nullptr) out->assign(buffer, static_cast<size_t>(n));
         return true;
     }
-    if (n != os::kReceiveNoData) close();
+    if (n != os::kReceiveNoData) drop();
     return false;
 }

@@ -1,9 +1,12 @@
 #pragma once
 // One outgoing TCP connection carrying raw byte chunks. Connecting blocks;
-// each poll waits at most kNetPollWaitMillis and delivers one chunk.
+// each poll waits at most kNetPollWaitMillis and delivers one chunk. Sends
+// never wait: what the system cannot take at once is kept in the
+// connection's backlog and written by the following sends and polls.
 #include <cstdint>
 #include <string>
 
+#include "engine/net/SendBacklog.h"
 #include "engine/os/Socket.h"
 
 class TcpClient {
@@ -15,7 +18,9 @@ public:
 
     bool isOpen() const { return socket_ != os::kNoSocket; }
     int32_t maxConnections() const { return 1; }
-    // Shuts the connection down both ways and closes it.
+    // Writes what is left of the backlog, waiting at most
+    // kNetCloseFlushMillis for room, then shuts the connection down both
+    // ways and closes it.
     void close();
 
     // Address in network byte order, port in host order. Any earlier
@@ -26,18 +31,23 @@ public:
     // First IPv4 address of the host, port 80.
     bool connectHost(const char* name);
 
-    // Sends the whole string. Null or empty: true, nothing sent. Longer
-    // than kNetChunkBytes, no connection, a failed connection or bytes
-    // left unsent after kNetSendWaitMillis: false. A failure leaves the
-    // connection open.
+    // Puts the whole string into the stream without waiting: true when it
+    // was written or kept behind the backlog. Null or empty: true, nothing
+    // sent. Longer than kNetChunkBytes, no connection, a failed connection
+    // or no room for it in the backlog (kNetSendBacklogBytes): false, and
+    // no byte of it is sent. A failure leaves the connection open.
     bool send(const std::string* data);
     // Clears out (may be null), waits for data and takes one chunk: true
-    // with the bytes. False when nothing came; a closed or failed
-    // connection is closed here.
+    // with the bytes. False when nothing came. Before and while it waits
+    // it writes what the system takes of the backlog. A closed or failed
+    // connection is closed here and its backlog dropped.
     bool poll(std::string* out);
 
 private:
     bool connectOpened(uint32_t address, uint16_t port);
+    // Closes at once; the backlog is dropped.
+    void drop();
 
     os::SocketHandle socket_ = os::kNoSocket;
+    SendBacklog backlog_;
 };

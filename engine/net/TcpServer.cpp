@@ -9,18 +9,26 @@ TcpServer::TcpServer() : listener_(os::kNoSocket) {
 TcpServer::~TcpServer() { close(); }
 
 void TcpServer::close() {
-    for (os::SocketHandle& c : clients_) {
-        os::socketClose(c);
-        c = os::kNoSocket;
-    }
+    drainBacklogs(backlogs_, clients_, kMaxClients, kNetCloseFlushMillis);
+    dropAll();
+}
+
+void TcpServer::dropAll() {
+    for (int i = 0; i < kMaxClients; ++i) drop(i);
     os::socketClose(listener_);
     listener_ = os::kNoSocket;
 }
 
+void TcpServer::drop(int i) {
+    backlogs_[i].clear();
+    os::socketClose(clients_[i]);
+    clients_[i] = os::kNoSocket;
+}
+
 void TcpServer::disconnect(uint16_t n) {
     if (n < 1 || n > kMaxClients) return;
-    os::socketClose(clients_[n - 1]);
-    clients_[n - 1] = os::kNoSocket;
+    drainBacklogs(&backlogs_[n - 1], &clients_[n - 1], 1, kNetCloseFlushMillis);
+    drop(n - 1);
 }
 
 bool TcpServer::isConnected(uint32_t n) const {
@@ -47,7 +55,7 @@ uint16_t TcpServer::port() const {
 bool TcpServer::send(const std::string* data, uint32_t n) {
     if (data == nullptr || data->empty()) return true;
     if (data->size() > kNetChunkBytes || !isConnected(n)) return false;
-    return os::socketSendAll(clients_[n - 1], data->data(), data->size(), kNetSendWaitMillis);
+    return backlogs_[n - 1].send(clients_[n - 1], data->data(), data->size());
 }
 
 void TcpServer::accept() {
@@ -68,20 +76,23 @@ uint32_t TcpServer::poll(std::string* out) {
 
     // The listener first, then the open clients in slot order.
     os::SocketHandle set[1 + kMaxClients];
+    SendBacklog* backlogOf[1 + kMaxClients];
     int slotOf[1 + kMaxClients];
     bool readable[1 + kMaxClients] = {};
     size_t count = 0;
     set[count] = listener_;
+    backlogOf[count] = nullptr;
     slotOf[count++] = -1;
     for (int i = 0; i < kMaxClients; ++i) {
         if (clients_[i] == os::kNoSocket) continue;
         set[count] = clients_[i];
+        backlogOf[count] = &backlogs_[i];
         slotOf[count++] = i;
     }
 
-    switch (os::socketWaitReadable(set, readable, count, kNetPollWaitMillis)) {
+    switch (waitReadableWriting(set, backlogOf, readable, count, kNetPollWaitMillis)) {
         case os::SocketWait::Failed:
-            close();
+            dropAll();
             return 0;
         case os::SocketWait::Timeout:
         case os::SocketWait::Interrupted:
@@ -99,10 +110,7 @@ uint32_t TcpServer::poll(std::string* out) {
             if (out != nullptr) out->assign(buffer, static_cast<size_t>(n));
             return static_cast<uint32_t>(i + 1);
         }
-        if (n != os::kReceiveNoData) {
-            os::socketClose(clients_[i]);
-            clients_[i] = os::kNoSocket;
-        }
+        if (n != os::kReceiveNoData) drop(i);
     }
     if (readable[0]) accept();
     return 0;

@@ -45,14 +45,15 @@ constexpr int64_t kReceiveNoData = -1;   // nothing to read yet
 constexpr int64_t kReceiveError = -2;    // the connection failed
 // Reads up to capacity bytes without waiting.
 int64_t socketReceive(SocketHandle s, void* buffer, size_t capacity);
-// Sends every byte, waiting at most maxWaitMs in total while the system's
-// buffer is full. False when the connection fails or the wait runs out
-// (some bytes may then have gone out).
-bool socketSendAll(SocketHandle s, const void* data, size_t size, int32_t maxWaitMs);
+// Result of socketSend besides a byte count of 0 or more.
+constexpr int64_t kSendFailed = -1;  // the connection failed
+// Writes as many of the bytes as the system's buffer takes at once, without
+// waiting: the count taken (0 when the buffer is full) or kSendFailed.
+int64_t socketSend(SocketHandle s, const void* data, size_t size);
 
 enum class SocketWait {
-    Ready,        // at least one socket is readable
-    Timeout,      // none became readable in time
+    Ready,        // at least one socket is ready
+    Timeout,      // none became ready in time
     Interrupted,  // a signal ended the wait early
     Failed,       // the wait itself failed
 };
@@ -62,6 +63,19 @@ enum class SocketWait {
 // wait that finds nothing advances the clock by timeoutMs.
 SocketWait socketWaitReadable(const SocketHandle* sockets, bool* readable, size_t count,
                               int32_t timeoutMs);
+
+// What a wait looks for on one socket, and what it found there. A closed
+// peer or a failed connection counts as both: the receive or send that
+// follows reports it.
+constexpr uint8_t kSocketReadable = 1;
+constexpr uint8_t kSocketWritable = 2;  // the system takes bytes again
+struct SocketWaitEntry {
+    SocketHandle socket;
+    uint8_t wanted;  // kSocketReadable and/or kSocketWritable
+    uint8_t found;   // set by the wait: the wanted ones that hold
+};
+// socketWaitReadable for a mix of what is wanted of each socket.
+SocketWait socketWait(SocketWaitEntry* entries, size_t count, int32_t timeoutMs);
 
 // Dotted IPv4 text to an address in network order; kAddressNone when
 // the text is not one.

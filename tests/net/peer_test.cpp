@@ -106,6 +106,8 @@ TEST_F(Peer, ServerSendsToNetcat) {
 
     const std::string data = pattern(120000, 6);
     ASSERT_TRUE(sendInChunks(data, [&](const std::string& c) { return server.send(&c, 1); }));
+    // Polls write what the system has not taken yet, until netcat has it.
+    for (int i = 0; i < 1000 && readFile(dir.file("out")).size() < data.size(); ++i) server.poll(nullptr);
     server.disconnect(1);
     ASSERT_TRUE(reader.wait(5000));
     const std::string got = readFile(dir.file("out"));

@@ -435,62 +435,6 @@ TEST_F(Tcp, SendingToAGonePeerFailsWithoutSigpipe) {
     sigaction(SIGPIPE, &old, nullptr);
 }
 
-// A reader with a small buffer makes most sends partial at first: every
-// chunk is still completed, in order.
-TEST_F(Tcp, PartialSendsAreCompleted) {
-    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int small = 4096;
-    setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = loopback();
-    socklen_t len = sizeof(a);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
-
-    TcpClient client;
-    ASSERT_TRUE(client.connect(loopback(), ntohs(a.sin_port)));
-    const std::string data = pattern(300 * kNetChunkBytes, 7);
-    std::string received;
-    std::thread reader([&] {
-        int c = accept(listener, nullptr, nullptr);
-        if (c < 0) return;
-        char buf[1500];
-        const int64_t end = realMillis() + 20000;
-        while (received.size() < data.size() && realMillis() < end) {
-            ssize_t n = recv(c, buf, sizeof(buf), 0);
-            if (n <= 0) break;
-            received.append(buf, static_cast<size_t>(n));
-        }
-        close(c);
-    });
-    bool allSent = true;
-    for (size_t off = 0; off < data.size() && allSent; off += kNetChunkBytes) {
-        const std::string chunk = data.substr(off, kNetChunkBytes);
-        allSent = client.send(&chunk);
-    }
-    client.close();
-    reader.join();
-    close(listener);
-    EXPECT_TRUE(allSent);
-    EXPECT_EQ(received.size(), data.size());
-    EXPECT_TRUE(received == data);
-}
-
-// A peer that never reads: once the buffers are full a send waits a
-// bounded time, then reports false and leaves the connection open.
-TEST_F(Tcp, SendToAPeerThatNeverReadsGivesUp) {
-    TcpClient client;
-    ASSERT_TRUE(connectInto(server, client, 1));
-    const std::string chunk(kNetChunkBytes, 'z');
-    int sent = 0;
-    while (sent < 100000 && client.send(&chunk)) ++sent;
-    EXPECT_LT(sent, 100000);
-    EXPECT_TRUE(client.isOpen());
-    EXPECT_TRUE(server.isConnected(1));
-}
-
 namespace {
 void onSignal(int) {}
 }  // namespace

@@ -12,7 +12,6 @@
 #include <poll.h>
 #include <string.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -32,12 +31,6 @@ constexpr size_t kMaxWaitSockets = 256;
 
 int fdOf(SocketHandle s) {
     return (s >= 0 && s <= INT_MAX) ? static_cast<int>(s) : -1;
-}
-
-int64_t monotonicMillis() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 sockaddr_in ipv4(uint32_t address, uint16_t port) {
@@ -167,47 +160,28 @@ int64_t socketReceive(SocketHandle s, void* buffer, size_t capacity) {
     return kReceiveError;
 }
 
-bool socketSendAll(SocketHandle s, const void* data, size_t size, int32_t maxWaitMs) {
+int64_t socketSend(SocketHandle s, const void* data, size_t size) {
     int fd = fdOf(s);
-    if (fd < 0) return false;
-    if (size == 0) return true;
-    if (data == nullptr) return false;
-    const char* p = static_cast<const char*>(data);
-    size_t left = size;
-    const int64_t deadline = monotonicMillis() + (maxWaitMs > 0 ? maxWaitMs : 0);
-    // Each pass either sends bytes, waits for room until the deadline, or
-    // was interrupted; the counter bounds passes that do none of these.
-    int idle = 0;
-    while (left > 0) {
-        ssize_t n = ::send(fd, p, left, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            p += n;
-            left -= static_cast<size_t>(n);
-            idle = 0;
-            continue;
-        }
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
-        if (++idle > kMaxInterruptions) return false;
-        int64_t remaining = deadline - monotonicMillis();
-        if (remaining <= 0) return false;
-        pollfd pf{fd, POLLOUT, 0};
-        int r = ::poll(&pf, 1, static_cast<int>(remaining));
-        if (r < 0 && errno != EINTR) return false;
-        if (r > 0 && (pf.revents & (POLLERR | POLLNVAL))) return false;
+    if (fd < 0 || (data == nullptr && size > 0)) return kSendFailed;
+    if (size == 0) return 0;
+    for (int i = 0; i < kMaxInterruptions; ++i) {
+        ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0) return static_cast<int64_t>(n);
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+        if (errno != EINTR) return kSendFailed;
     }
-    return true;
+    return 0;
 }
 
-SocketWait socketWaitReadable(const SocketHandle* sockets, bool* readable, size_t count,
-                              int32_t timeoutMs) {
-    if (count > kMaxWaitSockets || (count > 0 && (sockets == nullptr || readable == nullptr)))
-        return SocketWait::Failed;
+SocketWait socketWait(SocketWaitEntry* entries, size_t count, int32_t timeoutMs) {
+    if (count > kMaxWaitSockets || (count > 0 && entries == nullptr)) return SocketWait::Failed;
     pollfd fds[kMaxWaitSockets];
     for (size_t i = 0; i < count; ++i) {
-        readable[i] = false;
-        fds[i].fd = fdOf(sockets[i]);
+        entries[i].found = 0;
+        fds[i].fd = fdOf(entries[i].socket);
         if (fds[i].fd < 0) return SocketWait::Failed;
-        fds[i].events = POLLIN;
+        fds[i].events = static_cast<short>(((entries[i].wanted & kSocketReadable) ? POLLIN : 0) |
+                                           ((entries[i].wanted & kSocketWritable) ? POLLOUT : 0));
         fds[i].revents = 0;
     }
     const bool manual = isManualClock();
@@ -218,10 +192,29 @@ SocketWait socketWaitReadable(const SocketHandle* sockets, bool* readable, size_
         if (manual) sleepMillis(timeoutMs);
         return SocketWait::Timeout;
     }
-    // A hang-up or error counts as readable: the receive then reports it.
-    for (size_t i = 0; i < count; ++i)
-        readable[i] = (fds[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+    for (size_t i = 0; i < count; ++i) {
+        const short ev = fds[i].revents;
+        const bool failed = (ev & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+        uint8_t found = 0;
+        if (failed || (ev & POLLIN)) found |= kSocketReadable;
+        if (failed || (ev & POLLOUT)) found |= kSocketWritable;
+        entries[i].found = found & entries[i].wanted;
+    }
     return SocketWait::Ready;
+}
+
+SocketWait socketWaitReadable(const SocketHandle* sockets, bool* readable, size_t count,
+                              int32_t timeoutMs) {
+    if (count > kMaxWaitSockets || (count > 0 && (sockets == nullptr || readable == nullptr)))
+        return SocketWait::Failed;
+    SocketWaitEntry entries[kMaxWaitSockets];
+    for (size_t i = 0; i < count; ++i) {
+        readable[i] = false;
+        entries[i] = SocketWaitEntry{sockets[i], kSocketReadable, 0};
+    }
+    const SocketWait w = socketWait(entries, count, timeoutMs);
+    for (size_t i = 0; i < count; ++i) readable[i] = entries[i].found != 0;
+    return w;
 }
 
 uint32_t socketParseDotted(const char* text) {

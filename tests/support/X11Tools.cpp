@@ -137,6 +137,31 @@ bool focusWindow(uint64_t xid) {
     return std::system(cmd.c_str()) == 0;
 }
 
+bool pointerPosition(int* x, int* y) {
+    Connection c;
+    if (!c.d) return false;
+    Window root = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(c.d, DefaultRootWindow(c.d), &root, &child, &rx, &ry, &wx, &wy, &mask)) return false;
+    *x = rx;
+    *y = ry;
+    return true;
+}
+
+bool movePointerFromOutside(int x, int y) {
+    // Not --sync: it waits for motion that never comes when the pointer is there already.
+    std::string cmd = "timeout 10 xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        int px = 0, py = 0;
+        if (pointerPosition(&px, &py) && px == x && py == y) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 namespace {
 Display* g_plain = nullptr;  // kept open while plain windows live
 }

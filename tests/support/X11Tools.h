@@ -24,6 +24,12 @@ bool resizeWindow(uint64_t xid, int width, int height);
 // Gives the keyboard focus to the window (XSetInputFocus) and waits until
 // the server reports it.
 bool focusWindow(uint64_t xid);
+// Pointer position on the screen as the X server has it; false without a
+// display.
+bool pointerPosition(int* x, int* y);
+// Moves the pointer from another process (xdotool mousemove, through
+// XTEST) and waits until the server has it there; false on failure.
+bool movePointerFromOutside(int x, int y);
 // A plain top-level X window of this process (no GL), mapped; 0 on failure.
 uint64_t createPlainWindow(int width, int height);
 void destroyPlainWindow(uint64_t xid);

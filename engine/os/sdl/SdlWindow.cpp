@@ -249,6 +249,11 @@ intptr_t defWindowProc(Window*, uint32_t, uintptr_t, intptr_t) { return 0; }
 
 SDL_Window* sdlWindowOf(const Window* window) { return isReal(window) ? window->sdl : nullptr; }
 
+SDL_Window* anySdlWindow() {
+    Window* w = anyWindow();
+    return w ? w->sdl : nullptr;
+}
+
 Window* windowOfSdlId(uint32_t windowId) { return windowId ? findById(windowId) : nullptr; }
 
 bool addSdlEventHook(SdlEventHook hook) {

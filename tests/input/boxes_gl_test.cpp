@@ -119,6 +119,40 @@ TEST_F(Boxes, QuestionAnsweredYesWithEnterAndInformationClosedWithEscape) {
     EXPECT_EQ(keyRc, 0);
 }
 
+// On a bare X session nobody gives the focus back when a box closes: the
+// main window takes it back, so frames run again without the user clicking.
+TEST_F(Boxes, MainWindowIsActiveAgainAfterABoxCloses) {
+    const uint64_t main = os::nativeWindowId(App::getHwnd());
+    auto settle = [main]() {
+        for (int i = 0; i < 250; ++i) {
+            quilltest::pumpMessages(10);
+            if (quilltest::inputFocus() == main && App::isInactive() == 0) {
+                quilltest::pumpMessages(50);  // nothing deactivates it again
+                if (App::isInactive() == 0) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+    ASSERT_TRUE(quilltest::focusWindow(main));
+    ASSERT_TRUE(settle());
+    struct Case {
+        const char* title;
+        uint8_t question;
+        const char* keys;
+    } cases[] = {{"Reprise", 1, "Return"}, {"Pause", 0, "Return"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        int keyRc = -1;
+        answerBox(c.title, c.keys, &keyRc);
+        EXPECT_EQ(App::askQuestion(c.title, "Continuer la partie ?", c.question), c.question == 1);
+        user.join();
+        EXPECT_EQ(keyRc, 0);
+        EXPECT_TRUE(settle()) << "focus 0x" << std::hex << quilltest::inputFocus() << ", inactive "
+                              << int(App::isInactive());
+    }
+}
+
 TEST_F(Boxes, PromptShowsTypedUtf8TextIgnoresEscapeAndCloseAndKeepsMainWindowEvents) {
     ASSERT_TRUE(bindKeysyms({XK_eacute, XK_odiaeresis}));
     // A wheel event for the main window, pending in SDL's queue while the

@@ -137,6 +137,15 @@ bool focusWindow(uint64_t xid) {
     return std::system(cmd.c_str()) == 0;
 }
 
+uint64_t inputFocus() {
+    Connection c;
+    if (!c.d) return 0;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(c.d, &focus, &revert);
+    return focus;
+}
+
 bool pointerPosition(int* x, int* y) {
     Connection c;
     if (!c.d) return false;

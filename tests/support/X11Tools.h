@@ -24,6 +24,9 @@ bool resizeWindow(uint64_t xid, int width, int height);
 // Gives the keyboard focus to the window (XSetInputFocus) and waits until
 // the server reports it.
 bool focusWindow(uint64_t xid);
+// The window that holds the keyboard focus on the X server (or the root, or
+// 0 for none).
+uint64_t inputFocus();
 // Pointer position on the screen as the X server has it; false without a
 // display.
 bool pointerPosition(int* x, int* y);

@@ -143,6 +143,9 @@ bool GLRenderer::init() {
     os::Window* w = App::getHwnd();
     os::showWindow(w);
     os::focusWindow(w);
+    // The window that stays gets the minimum (the search's first window had
+    // it), now with the frame a window manager gave it on mapping.
+    Screen::refreshMinimum(true);
 
     setViewport(Screen::getWidth(), Screen::getHeight());
     setPerspective(75.0f, 1.7777778f, 0.1f, 1000.0f);

@@ -1,0 +1,152 @@
+// The main window under a real window manager (openbox, started on this
+// test's own display), sized from outside and dragged by its frame with the
+// pointer as a user would (xdotool): the client area never goes below the
+// size asked for, and a left-edge drag stops with the right edge unmoved.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <initializer_list>
+#include <string>
+#include <thread>
+
+#include "engine/os/Window.h"
+#include "engine/platform/App.h"
+#include "engine/platform/Screen.h"
+#include "tests/support/GlTestWindow.h"
+#include "tests/support/X11Tools.h"
+
+namespace {
+
+class WindowManager : public ::testing::Environment {
+public:
+    void SetUp() override {
+        pid = fork();
+        if (pid == 0) {
+            int null = open("/dev/null", O_WRONLY);
+            if (null >= 0) {
+                dup2(null, 1);
+                dup2(null, 2);
+            }
+            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        for (int i = 0; i < 500 && !quilltest::windowManagerRunning(); ++i) {
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "openbox did not start (is it installed?)";
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(quilltest::windowManagerRunning()) << "openbox did not take the display";
+    }
+    void TearDown() override {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+
+private:
+    pid_t pid = -1;
+};
+
+::testing::Environment* const g_wm = ::testing::AddGlobalTestEnvironment(new WindowManager);
+
+using quilltest::Frame;
+using quilltest::Geometry;
+using quilltest::frameExtents;
+using quilltest::geometry;
+using quilltest::minimumSizeHint;
+
+class UnderWindowManager : public quilltest::GlTest {
+protected:
+    static void SetUpTestSuite() { Screen::setAntialiasing(1, 8); }  // as the game asks
+    void SetUp() override {
+        quilltest::GlTest::SetUp();
+        xid = os::nativeWindowId(App::getHwnd());
+        ASSERT_NE(xid, 0u);
+    }
+    // Lets the engine handle what the window manager did, for a while.
+    static void settle(int ms = 600) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            quilltest::pumpMessages(20);
+            SDL_Delay(5);
+        }
+    }
+    static void xdotool(const std::string& args) {
+        ASSERT_EQ(quilltest::runCommand("timeout 10 xdotool " + args + " >/dev/null 2>&1"), 0) << args;
+    }
+    // Presses the left button on the frame's left edge at x, drags it to
+    // each of the given x in turn, and lets go.
+    void dragLeftEdge(int from, int y, std::initializer_list<int> to) {
+        ASSERT_TRUE(quilltest::movePointerFromOutside(from, y));
+        xdotool("mousedown 1");
+        for (int x : to) {
+            ASSERT_TRUE(quilltest::movePointerFromOutside(x, y));
+            settle(150);
+        }
+        xdotool("mouseup 1");
+        settle();
+    }
+
+    uint64_t xid = 0;
+};
+
+TEST_F(UnderWindowManager, KeptWindowHasTheMinimumSizeWithItsFrame) {
+    settle();
+    EXPECT_EQ(os::windowCount(), 1);  // the antialiasing search's first window is gone
+    int mw = 0, mh = 0;
+    ASSERT_TRUE(minimumSizeHint(xid, &mw, &mh)) << "no minimum size on the kept window";
+    EXPECT_EQ(mw, 480);  // a client size: the window manager adds its frame
+    EXPECT_EQ(mh, 272);
+    Frame f;
+    ASSERT_TRUE(frameExtents(xid, &f));
+    EXPECT_GT(f.top, 0);  // a title bar
+    EXPECT_EQ(Screen::getMinWindowWidth(), static_cast<uint32_t>(480 + f.left + f.right));
+    EXPECT_EQ(Screen::getMinWindowHeight(), static_cast<uint32_t>(272 + f.top + f.bottom));
+    EXPECT_EQ(Screen::getClientWidth(), 480);
+    EXPECT_EQ(Screen::getClientHeight(), 272);
+}
+
+TEST_F(UnderWindowManager, OutsideResizeBelowTheMinimumKeepsTheClientArea) {
+    settle();
+    ASSERT_TRUE(quilltest::resizeWindow(xid, 200, 100));
+    settle(1000);
+    Geometry g;
+    ASSERT_TRUE(geometry(xid, &g));
+    EXPECT_EQ(g.clientWidth, 480);
+    EXPECT_EQ(g.clientHeight, 272);
+    EXPECT_EQ(Screen::getClientWidth(), 480);
+    EXPECT_EQ(Screen::getClientHeight(), 272);
+}
+
+TEST_F(UnderWindowManager, LeftEdgeDragStopsAtTheMinimumWithTheRightEdgeUnmoved) {
+    settle();
+    Geometry start;
+    ASSERT_TRUE(geometry(xid, &start));
+    ASSERT_EQ(start.clientWidth, 480);
+    const int y = (start.top + start.bottom) / 2;
+    // Outward first: the window grows to the left.
+    dragLeftEdge(start.left, y, {start.left - 40, start.left - 100});
+    Geometry wide;
+    ASSERT_TRUE(geometry(xid, &wide));
+    EXPECT_EQ(wide.right, start.right);
+    EXPECT_EQ(wide.left, start.left - 100) << "the drag did not take the frame's left edge";
+    EXPECT_EQ(wide.clientWidth, 580);
+    // Then inward past the minimum: it stops there, the right edge stays.
+    dragLeftEdge(wide.left, y, {wide.left + 60, wide.left + 160, wide.left + 300});
+    Geometry end;
+    ASSERT_TRUE(geometry(xid, &end));
+    EXPECT_EQ(end.right, start.right);
+    EXPECT_EQ(end.left, start.left);
+    EXPECT_EQ(end.clientWidth, 480);
+    EXPECT_EQ(end.clientHeight, 272);
+    EXPECT_EQ(Screen::getClientWidth(), 480);
+}
+
+}  // namespace

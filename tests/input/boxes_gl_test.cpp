@@ -3,6 +3,8 @@
 // Without a window manager a box gets no focus by itself: the user gives it.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <initializer_list>
@@ -242,6 +244,19 @@ TEST_F(Boxes, PromptCancelButtonGivesEmptyText) {
     });
     EXPECT_EQ(App::promptText(10, "", "Annulation", "", ""), "");
     user.join();
+}
+
+// SIGTERM while the prompt is up: the prompt closes and the run is asked to end.
+TEST_F(Boxes, PromptEndsWhenTheProcessIsAskedToEnd) {
+    quilltest::pumpMessages();
+    App::setQuitFlag(0);
+    whenShown("Fin du programme", [](uint64_t) { kill(getpid(), SIGTERM); });
+    EXPECT_EQ(App::promptText(20, "abc", "Fin du programme"), "");
+    user.join();
+    for (int i = 0; i < 20 && App::isQuitRequested() == 0; ++i) quilltest::pumpMessages();
+    EXPECT_EQ(App::isQuitRequested(), 1);
+    App::setQuitFlag(0);
+    quilltest::pumpMessages();
 }
 
 }  // namespace

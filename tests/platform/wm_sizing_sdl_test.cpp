@@ -81,6 +81,19 @@ protected:
     static void xdotool(const std::string& args) {
         ASSERT_EQ(quilltest::runCommand("timeout 10 xdotool " + args + " >/dev/null 2>&1"), 0) << args;
     }
+    // Lets the engine run until the window's geometry passes the check
+    // (the window manager works at its own pace), at most 10 seconds.
+    template <typename Check>
+    Geometry waitFor(Check check) {
+        Geometry g;
+        for (int i = 0; i < 100; ++i) {
+            settle(100);
+            if (geometry(xid, &g) && check(g)) break;
+        }
+        settle(200);  // nothing undoes it afterwards
+        geometry(xid, &g);
+        return g;
+    }
     // Presses the left button on the frame's left edge at x, drags it to
     // each of the given x in turn, and lets go.
     void dragLeftEdge(int from, int y, std::initializer_list<int> to) {
@@ -117,8 +130,7 @@ TEST_F(UnderWindowManager, OutsideResizeBelowTheMinimumKeepsTheClientArea) {
     settle();
     ASSERT_TRUE(quilltest::resizeWindow(xid, 200, 100));
     settle(1000);
-    Geometry g;
-    ASSERT_TRUE(geometry(xid, &g));
+    Geometry g = waitFor([](const Geometry& now) { return now.clientWidth == 480 && now.clientHeight == 272; });
     EXPECT_EQ(g.clientWidth, 480);
     EXPECT_EQ(g.clientHeight, 272);
     EXPECT_EQ(Screen::getClientWidth(), 480);
@@ -133,15 +145,13 @@ TEST_F(UnderWindowManager, LeftEdgeDragStopsAtTheMinimumWithTheRightEdgeUnmoved)
     const int y = (start.top + start.bottom) / 2;
     // Outward first: the window grows to the left.
     dragLeftEdge(start.left, y, {start.left - 40, start.left - 100});
-    Geometry wide;
-    ASSERT_TRUE(geometry(xid, &wide));
+    Geometry wide = waitFor([&start](const Geometry& now) { return now.left == start.left - 100; });
     EXPECT_EQ(wide.right, start.right);
     EXPECT_EQ(wide.left, start.left - 100) << "the drag did not take the frame's left edge";
     EXPECT_EQ(wide.clientWidth, 580);
     // Then inward past the minimum: it stops there, the right edge stays.
     dragLeftEdge(wide.left, y, {wide.left + 60, wide.left + 160, wide.left + 300});
-    Geometry end;
-    ASSERT_TRUE(geometry(xid, &end));
+    Geometry end = waitFor([](const Geometry& now) { return now.clientWidth == 480; });
     EXPECT_EQ(end.right, start.right);
     EXPECT_EQ(end.left, start.left);
     EXPECT_EQ(end.clientWidth, 480);

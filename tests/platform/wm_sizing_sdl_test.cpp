@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <thread>
@@ -22,35 +23,54 @@
 
 namespace {
 
+// openbox on this test program's own display, from before the first window
+// to the end. A failure to start fails every test (see UnderWindowManager).
 class WindowManager : public ::testing::Environment {
 public:
     void SetUp() override {
+        logPath() = "/tmp/quill_openbox." + std::to_string(getpid()) + ".log";
         pid = fork();
         if (pid == 0) {
+            int log = open(logPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             int null = open("/dev/null", O_WRONLY);
-            if (null >= 0) {
-                dup2(null, 1);
-                dup2(null, 2);
-            }
+            if (null >= 0) dup2(null, 1);
+            if (log >= 0) dup2(log, 2);
             execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
             _exit(127);
         }
-        ASSERT_GT(pid, 0);
-        for (int i = 0; i < 500 && !quilltest::windowManagerRunning(); ++i) {
+        for (int i = 0; pid > 0 && i < 1500 && !quilltest::windowManagerRunning(); ++i) {
             int status = 0;
-            ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "openbox did not start (is it installed?)";
+            if (waitpid(pid, &status, WNOHANG) != 0) {
+                pid = -1;  // it ended
+                break;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        ASSERT_TRUE(quilltest::windowManagerRunning()) << "openbox did not take the display";
     }
     void TearDown() override {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        int status = 0;
-        waitpid(pid, &status, 0);
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            int status = 0;
+            waitpid(pid, &status, 0);
+        }
+        std::remove(logPath().c_str());
+    }
+    static std::string log() {
+        std::string out;
+        if (FILE* f = std::fopen(logPath().c_str(), "r")) {
+            char buf[256];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+            std::fclose(f);
+        }
+        return out;
     }
 
 private:
+    static std::string& logPath() {
+        static std::string path;
+        return path;
+    }
     pid_t pid = -1;
 };
 
@@ -66,6 +86,8 @@ class UnderWindowManager : public quilltest::GlTest {
 protected:
     static void SetUpTestSuite() { Screen::setAntialiasing(1, 8); }  // as the game asks
     void SetUp() override {
+        ASSERT_TRUE(quilltest::windowManagerRunning()) << "openbox did not take the display (is it installed?)\n"
+                                                       << WindowManager::log();
         quilltest::GlTest::SetUp();
         xid = os::nativeWindowId(App::getHwnd());
         ASSERT_NE(xid, 0u);

@@ -36,12 +36,14 @@ public:
             if (null >= 0) dup2(null, 1);
             if (log >= 0) dup2(log, 2);
             execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            std::perror("openbox");
             _exit(127);
         }
         for (int i = 0; pid > 0 && i < 1500 && !quilltest::windowManagerRunning(); ++i) {
             int status = 0;
             if (waitpid(pid, &status, WNOHANG) != 0) {
-                pid = -1;  // it ended
+                ended = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+                pid = -1;
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -56,7 +58,7 @@ public:
         std::remove(logPath().c_str());
     }
     static std::string log() {
-        std::string out;
+        std::string out = ended < 0 ? std::string() : "openbox ended with " + std::to_string(ended) + "\n";
         if (FILE* f = std::fopen(logPath().c_str(), "r")) {
             char buf[256];
             size_t n;
@@ -72,6 +74,7 @@ private:
         return path;
     }
     pid_t pid = -1;
+    static inline int ended = -1;  // exit status (1000 + signal) when openbox ended early
 };
 
 ::testing::Environment* const g_wm = ::testing::AddGlobalTestEnvironment(new WindowManager);

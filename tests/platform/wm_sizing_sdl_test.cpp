@@ -29,9 +29,22 @@ class WindowManager : public ::testing::Environment {
 public:
     void SetUp() override {
         logPath() = "/tmp/quill_openbox." + std::to_string(getpid()) + ".log";
+        // Seen once on a loaded machine: openbox ending at start. It gets
+        // two more tries; the failure message says how it ended.
+        for (int attempt = 0; attempt < 3 && !quilltest::windowManagerRunning(); ++attempt) start();
+    }
+    void TearDown() override {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            int status = 0;
+            waitpid(pid, &status, 0);
+        }
+        std::remove(logPath().c_str());
+    }
+    void start() {
         pid = fork();
         if (pid == 0) {
-            int log = open(logPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int log = open(logPath().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
             int null = open("/dev/null", O_WRONLY);
             if (null >= 0) dup2(null, 1);
             if (log >= 0) dup2(log, 2);
@@ -44,18 +57,16 @@ public:
             if (waitpid(pid, &status, WNOHANG) != 0) {
                 ended = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
                 pid = -1;
-                break;
+                return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-    }
-    void TearDown() override {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
+        if (pid > 0 && !quilltest::windowManagerRunning()) {  // never took the display: not left behind
+            kill(pid, SIGKILL);
             int status = 0;
             waitpid(pid, &status, 0);
+            pid = -1;
         }
-        std::remove(logPath().c_str());
     }
     static std::string log() {
         std::string out = ended < 0 ? std::string() : "openbox ended with " + std::to_string(ended) + "\n";

@@ -4,10 +4,10 @@
 
 #include "engine/core/MathUtil.h"
 
-ORVA_Float3 ORVA_Float3::from(const ORVA_Float3* other) {
-    if (!other) return ORVA_Float3{0.0f, 0.0f, 0.0f};
-    return *other;
-}
+ORVA_Float3::ORVA_Float3(const ORVA_Float3* other)
+    : x(other ? other->x : 0.0f), y(other ? other->y : 0.0f), z(other ? other->z : 0.0f) {}
+
+ORVA_Float3 ORVA_Float3::from(const ORVA_Float3* other) { return ORVA_Float3(other); }
 
 void ORVA_Float3::set(float nx, float ny, float nz) {
     x = nx;

@@ -2,16 +2,19 @@
 // Plain value of three floats: every position, Euler-angle triple, scale and
 // colour in meshes, cameras, lights and renderer operations.
 //
-// A trivial aggregate, so records holding it stay trivial too:
-//   ORVA_Float3 a{};           (0, 0, 0)
-//   ORVA_Float3 b{1, 2, 3};    the three values
-//   ORVA_Float3::from(ptr)     a copy of *ptr, (0, 0, 0) for null
-// A plain `ORVA_Float3 c;` is left uninitialised, like any aggregate.
+//   ORVA_Float3 a;             (0, 0, 0); so is ORVA_Float3 a{}
+//   ORVA_Float3 b(1, 2, 3);    the three values; so is ORVA_Float3 b{1, 2, 3}
+//   ORVA_Float3 c(ptr);        a copy of *ptr, (0, 0, 0) for null
+// Copying stays trivial, so records holding it can still be copied as bytes.
 
 struct ORVA_Float3 {
     float x;
     float y;
     float z;
+
+    constexpr ORVA_Float3() : x(0.0f), y(0.0f), z(0.0f) {}
+    constexpr ORVA_Float3(float nx, float ny, float nz) : x(nx), y(ny), z(nz) {}
+    explicit ORVA_Float3(const ORVA_Float3* other);
 
     static ORVA_Float3 from(const ORVA_Float3* other);
 

@@ -125,24 +125,31 @@ Matrix4& Matrix4::resetBottomRow() {
     return *this;
 }
 
+// Both extractions take the cosine of the pitch from the two elements that
+// hold it (cos(y) times a unit pair), not from the sine: next to +/-90 a
+// float sine is never closer to 1 than one unit in the last place, which
+// leaves a cosine of at least 3.5e-4 however close the lock is. The end case
+// is decided on that cosine. The first angle comes from its own pair; the
+// last is taken from what is left once the first is undone, so noise in the
+// first near the lock is compensated and the product stays exact.
 void Matrix4::toEuler(float* x, float* y, float* z) const {
     if (!x || !y || !z) return;
-    // Rounding can push |m2| a little past 1; the sine is clamped so the
-    // cosine stays real next to +/-90 degrees.
-    double sY = -static_cast<double>(m[2]);
-    if (sY > 1.0) sY = 1.0;
-    if (sY < -1.0) sY = -1.0;
-    const double cY = std::sqrt(1.0 - sY * sY);
-    const double ay = std::atan2(sY, cY);
+    const double sY = -static_cast<double>(m[2]);
+    const double cY = std::hypot(static_cast<double>(m[0]), static_cast<double>(m[1]));
+    double ay;
     double ax;
     double az;
-    if (std::fabs(cY) <= static_cast<double>(TOLERANCE)) {
+    if (cY <= static_cast<double>(TOLERANCE)) {
         // Gimbal lock: only Z - X (or Z + X) is defined; the whole turn goes into Z.
+        ay = std::atan2(sY, 0.0);
         ax = 0.0;
         az = std::atan2(-static_cast<double>(m[4]), static_cast<double>(m[5]));
     } else {
-        ax = std::atan2(m[6] / cY, m[10] / cY);
-        az = std::atan2(m[1] / cY, m[0] / cY);
+        ay = std::atan2(sY, cY);
+        az = std::atan2(static_cast<double>(m[1]), static_cast<double>(m[0]));
+        const double cz = std::cos(az), sz = std::sin(az);
+        // Rz(-z) * R = Ry * Rx, whose second row is (0, cos x, -sin x).
+        ax = std::atan2(sz * m[8] - cz * m[9], cz * m[5] - sz * m[4]);
     }
     *x = degreesOf(ax);
     *y = degreesOf(ay);
@@ -151,24 +158,27 @@ void Matrix4::toEuler(float* x, float* y, float* z) const {
 
 void Matrix4::toEulerXYZ(float* x, float* y, float* z) const {
     if (!x || !y || !z) return;
-    const float s = m[8];
-    if (nearlyEqual(s, 1.0f)) {
-        *x = -degreesOf(std::atan2(-static_cast<double>(m[1]), -static_cast<double>(m[2])));
-        *y = 90.0f;
+    const double s = static_cast<double>(m[8]);
+    const double c = std::hypot(static_cast<double>(m[0]), static_cast<double>(m[4]));
+    if (c <= static_cast<double>(TOLERANCE)) {
+        // Gimbal lock: the whole turn about X and Z goes into x.
+        if (s > 0.0) {
+            *x = -degreesOf(std::atan2(-static_cast<double>(m[1]), -static_cast<double>(m[2])));
+            *y = 90.0f;
+        } else {
+            *x = -degreesOf(std::atan2(static_cast<double>(m[1]), static_cast<double>(m[2])));
+            *y = -90.0f;
+        }
         *z = -0.0f;
         return;
     }
-    if (nearlyEqual(s, -1.0f)) {
-        *x = -degreesOf(std::atan2(static_cast<double>(m[1]), static_cast<double>(m[2])));
-        *y = -90.0f;
-        *z = -0.0f;
-        return;
-    }
-    const float ay = static_cast<float>(-std::asin(static_cast<double>(s)));
-    const float c = static_cast<float>(std::cos(static_cast<double>(ay)));
-    *x = -degreesOf(std::atan2(static_cast<double>(m[9]) / c, static_cast<double>(m[10]) / c));
-    *y = -degreesOf(ay);
-    *z = -degreesOf(std::atan2(static_cast<double>(m[4]) / c, static_cast<double>(m[0]) / c));
+    const double ax = std::atan2(-static_cast<double>(m[9]), static_cast<double>(m[10]));
+    const double cx = std::cos(ax), sx = std::sin(ax);
+    // Rx(-x) * R = Ry * Rz, whose second row is (sin z, cos z, 0).
+    const double az = std::atan2(cx * m[1] + sx * m[2], cx * m[5] + sx * m[6]);
+    *x = degreesOf(ax);
+    *y = degreesOf(std::atan2(s, c));
+    *z = degreesOf(az);
 }
 
 void Matrix4::snapToZero() {

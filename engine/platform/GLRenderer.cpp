@@ -30,6 +30,23 @@ os::GLFormat basicFormat() {
     return f;
 }
 
+// Client sizes no window can have: below 1, or beyond the window system's
+// 16-bit coordinates (X keeps positions and sizes in 16 bits, and the size
+// message carries them so).
+constexpr int32_t MAX_WINDOW_SIDE = 32767;
+
+bool windowSizeAllowed(int32_t width, int32_t height) {
+    return width >= 1 && height >= 1 && width <= MAX_WINDOW_SIDE && height <= MAX_WINDOW_SIDE;
+}
+
+// Whether the current context can draw over the whole client area.
+bool glCovers(int32_t width, int32_t height) {
+    GLint dims[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
+    if (dims[0] <= 0 || dims[1] <= 0) return true;  // not reported: the window system's limit holds
+    return width <= dims[0] && height <= dims[1];
+}
+
 // Takes down the window and context of a pass (or of a failed init).
 void dismantle() {
     os::Window* w = App::getHwnd();
@@ -73,6 +90,7 @@ bool GLRenderer::init() {
         return false;
     };
     if (!os::initVideo()) return fail();
+    if (!windowSizeAllowed(Screen::getWidth(), Screen::getHeight())) return fail();
     // A window left by an earlier shutdown is replaced, never doubled.
     if (App::getHwnd()) dismantle();
 
@@ -110,6 +128,7 @@ bool GLRenderer::init() {
         g_context = os::createGLContext(w);
         if (!g_context) return fail();
         if (!os::makeCurrent(w, g_context)) return fail();
+        if (!glCovers(Screen::getWidth(), Screen::getHeight())) return fail();
 
         if (pass == 0 && passes == 2) {
             int32_t format = 0;
@@ -126,6 +145,9 @@ bool GLRenderer::init() {
     os::Window* w = App::getHwnd();
     os::showWindow(w);
     os::focusWindow(w);
+    // The window that stays gets the minimum (the search's first window had
+    // it), now with the frame a window manager gave it on mapping.
+    Screen::refreshMinimum(true);
 
     setViewport(Screen::getWidth(), Screen::getHeight());
     setPerspective(75.0f, 1.7777778f, 0.1f, 1000.0f);

@@ -80,3 +80,15 @@ void Screen::fitWindow(uint32_t width, uint32_t height) {
     // The window system keeps the same minimum while the frame is dragged.
     os::setMinimumSize(w, ow, oh);
 }
+
+void Screen::refreshMinimum(bool force) {
+    os::Window* w = App::getHwnd();
+    if (!w || g_reqWidth == 0 || g_reqHeight == 0) return;
+    int32_t ow = static_cast<int32_t>(g_reqWidth > 0x7FFFFFFFu ? 0x7FFFFFFFu : g_reqWidth);
+    int32_t oh = static_cast<int32_t>(g_reqHeight > 0x7FFFFFFFu ? 0x7FFFFFFFu : g_reqHeight);
+    if (!os::adjustWindowSize(w, &ow, &oh)) return;
+    if (!force && static_cast<uint32_t>(ow) == g_minWidth && static_cast<uint32_t>(oh) == g_minHeight) return;
+    g_minWidth = static_cast<uint32_t>(ow);
+    g_minHeight = static_cast<uint32_t>(oh);
+    os::setMinimumSize(w, ow, oh);
+}

@@ -32,6 +32,11 @@ public:
     // Records the requested client size and, once the window exists,
     // derives the minimum outer window size that holds it.
     static void fitWindow(uint32_t width, uint32_t height);
+    // Derives the minimum again for the requested client size with the
+    // main window's frame as the window system reports it now (a window
+    // manager adds its frame only once the window is mapped), and hands it
+    // to the window system when it changed, or always with force.
+    static void refreshMinimum(bool force);
 
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;

@@ -86,6 +86,7 @@ intptr_t windowProc(os::Window* window, uint32_t message, uintptr_t wParam, intp
             if (wParam == os::SC_SCREENSAVE || wParam == os::SC_MONITORPOWER) return 0;
             return os::defWindowProc(window, message, wParam, lParam);
         case os::MSG_SIZING:
+            Screen::refreshMinimum(false);  // the frame may have come or changed since
             keepMinimumSize(wParam, reinterpret_cast<os::Rect*>(lParam));
             return 1;
         default:

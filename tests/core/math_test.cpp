@@ -3,7 +3,10 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <new>
+#include <type_traits>
 
 #include "engine/core/Float3.h"
 #include "engine/core/MathUtil.h"
@@ -171,9 +174,9 @@ template <typename T>
 struct Make;
 template <>
 struct Make<ORVA_Float3> {
-    static ORVA_Float3 of(float x, float y, float z) { return ORVA_Float3{x, y, z}; }
-    static ORVA_Float3 zero() { return ORVA_Float3{}; }
-    static ORVA_Float3 from(const ORVA_Float3* p) { return ORVA_Float3::from(p); }
+    static ORVA_Float3 of(float x, float y, float z) { return ORVA_Float3(x, y, z); }
+    static ORVA_Float3 zero() { return ORVA_Float3(); }
+    static ORVA_Float3 from(const ORVA_Float3* p) { return ORVA_Float3(p); }
 };
 template <>
 struct Make<Math::Vector3D> {
@@ -206,6 +209,39 @@ TYPED_TEST(VectorValue, ConstructSetAndGet) {
     v.get(&gx, nullptr, &gz);  // a null pointer is skipped
     EXPECT_EQ(4.0f, gx);
     EXPECT_EQ(6.0f, gz);
+}
+
+// The default constructor zeroes even storage that held something else; brace
+// forms, constant tables and byte copies keep working.
+TEST(Float3, ConstructorsAndBraceForms) {
+    alignas(ORVA_Float3) unsigned char storage[sizeof(ORVA_Float3)];
+    std::memset(storage, 0xA5, sizeof storage);
+    const ORVA_Float3* d = new (storage) ORVA_Float3;
+    EXPECT_EQ(0.0f, d->x);
+    EXPECT_EQ(0.0f, d->y);
+    EXPECT_EQ(0.0f, d->z);
+
+    const ORVA_Float3 three(1.5f, -2.0f, 3.25f);
+    EXPECT_EQ(1.5f, three.x);
+    EXPECT_EQ(-2.0f, three.y);
+    EXPECT_EQ(3.25f, three.z);
+    const ORVA_Float3 copied(&three);
+    EXPECT_EQ(3.25f, copied.z);
+    std::memset(storage, 0xA5, sizeof storage);
+    const ORVA_Float3* none = new (storage) ORVA_Float3(static_cast<const ORVA_Float3*>(nullptr));
+    EXPECT_EQ(0.0f, none->x);
+    EXPECT_EQ(0.0f, none->y);
+    EXPECT_EQ(0.0f, none->z);
+    EXPECT_EQ(3.25f, ORVA_Float3::from(&three).z);
+
+    static constexpr ORVA_Float3 table[] = {{}, {1, 2, 3}};
+    static_assert(table[1].y == 2.0f && table[0].z == 0.0f, "brace forms are constant expressions");
+    const ORVA_Float3 braced{4, 5, 6};
+    EXPECT_EQ(5.0f, braced.y);
+    static_assert(std::is_trivially_copyable<ORVA_Float3>::value, "copied as bytes");
+    ORVA_Float3 bytes;
+    std::memcpy(&bytes, &braced, sizeof bytes);
+    EXPECT_TRUE(bytes == braced);
 }
 
 TYPED_TEST(VectorValue, Arithmetic) {

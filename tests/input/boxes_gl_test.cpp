@@ -3,6 +3,9 @@
 // Without a window manager a box gets no focus by itself: the user gives it.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <initializer_list>
@@ -28,6 +31,7 @@ class Boxes : public quilltest::GlTest {
 protected:
     void TearDown() override {
         if (user.joinable()) user.join();
+        answered();
     }
     // Runs fn on the user thread once a window titled title is on screen.
     template <typename Fn>
@@ -37,32 +41,34 @@ protected:
             if (xid != 0) fn(xid);
         });
     }
-    // SDL shows a message box from a child process it forks: no thread of
-    // ours may hold an X connection lock then, so the user of a message box
-    // is a shell of its own that finds the box with xwininfo.
-    void answerBox(const std::string& title, const std::string& keys, int* rc) {
+    // SDL shows a message box from a child process it forks: no other
+    // thread of ours may run then (a lock it held at the fork, the
+    // allocator's or an X connection's, would stay locked in the child), so
+    // the user of a message box is a shell of its own, started from this
+    // thread before the box, that finds the box with xwininfo.
+    void answerBox(const std::string& title, const std::string& keys) {
         std::string find = "for i in $(seq 1 400); do id=$(xwininfo -root -tree | grep -F '\"" + title +
                            "\":' | awk '{print $1}' | head -n 1); [ -n \"$id\" ] && break; sleep 0.05; done; ";
-        std::string press = "xdotool windowfocus --sync \"$id\" key " + keys;
-        std::string command = "sh -c '" + escape(find + press) + "'";
-        user = std::thread([command, rc] { *rc = quilltest::runCommand(command); });
-    }
-    static std::string escape(const std::string& s) {
-        std::string out;
-        for (char c : s) {
-            if (c == '\'') {
-                out += "'\\''";
-            } else {
-                out += c;
-            }
+        std::string script = find + "xdotool windowfocus --sync \"$id\" key " + keys;
+        answering = fork();
+        if (answering == 0) {
+            execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
         }
-        return out;
+    }
+    // The answering shell's exit status once it ended.
+    int answered() {
+        int status = 0;
+        if (answering <= 0 || waitpid(answering, &status, 0) != answering) return -1;
+        answering = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     static int xdotool(uint64_t xid, const std::string& args) {
         return quilltest::runCommand("xdotool windowfocus --sync " + std::to_string(xid) + " " + args);
     }
 
     std::thread user;
+    pid_t answering = -1;
 };
 
 int countColor(const std::vector<uint32_t>& px, int w, int x0, int y0, int x1, int y1, bool (*match)(uint32_t)) {
@@ -105,18 +111,47 @@ bool isDark(uint32_t c) { return ((c >> 16) & 0xFF) < 80 && ((c >> 8) & 0xFF) < 
 
 TEST_F(Boxes, QuestionAnsweredYesWithEnterAndInformationClosedWithEscape) {
     Keyboard::setKeyState(os::VK_SPACE, 1);
-    int keyRc = -1;
-    answerBox("Question", "Return", &keyRc);
+    answerBox("Question", "Return");
     EXPECT_TRUE(App::askQuestion("Question", "Continuer la partie ?", 1));
-    user.join();
-    EXPECT_EQ(keyRc, 0);
+    EXPECT_EQ(answered(), 0);
     EXPECT_EQ(Keyboard::keyDown[os::VK_SPACE], 0);
     EXPECT_EQ(Keyboard::keyChanged[os::VK_SPACE], 1);
 
-    answerBox("Information", "Escape", &keyRc);
+    answerBox("Information", "Escape");
     App::informUser("Information", "Fin de la partie.");
-    user.join();
-    EXPECT_EQ(keyRc, 0);
+    EXPECT_EQ(answered(), 0);
+}
+
+// On a bare X session nobody gives the focus back when a box closes: the
+// main window takes it back, so frames run again without the user clicking.
+TEST_F(Boxes, MainWindowIsActiveAgainAfterABoxCloses) {
+    const uint64_t main = os::nativeWindowId(App::getHwnd());
+    auto settle = [main]() {
+        for (int i = 0; i < 250; ++i) {
+            quilltest::pumpMessages(10);
+            if (quilltest::inputFocus() == main && App::isInactive() == 0) {
+                quilltest::pumpMessages(50);  // nothing deactivates it again
+                if (App::isInactive() == 0) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+    ASSERT_TRUE(quilltest::focusWindow(main));
+    ASSERT_TRUE(settle());
+    struct Case {
+        const char* title;
+        uint8_t question;
+        const char* keys;
+    } cases[] = {{"Reprise", 1, "Return"}, {"Pause", 0, "Return"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        answerBox(c.title, c.keys);
+        EXPECT_EQ(App::askQuestion(c.title, "Continuer la partie ?", c.question), c.question == 1);
+        EXPECT_EQ(answered(), 0);
+        EXPECT_TRUE(settle()) << "focus 0x" << std::hex << quilltest::inputFocus() << ", inactive "
+                              << int(App::isInactive());
+    }
 }
 
 TEST_F(Boxes, PromptShowsTypedUtf8TextIgnoresEscapeAndCloseAndKeepsMainWindowEvents) {
@@ -208,6 +243,19 @@ TEST_F(Boxes, PromptCancelButtonGivesEmptyText) {
     });
     EXPECT_EQ(App::promptText(10, "", "Annulation", "", ""), "");
     user.join();
+}
+
+// SIGTERM while the prompt is up: the prompt closes and the run is asked to end.
+TEST_F(Boxes, PromptEndsWhenTheProcessIsAskedToEnd) {
+    quilltest::pumpMessages();
+    App::setQuitFlag(0);
+    whenShown("Fin du programme", [](uint64_t) { kill(getpid(), SIGTERM); });
+    EXPECT_EQ(App::promptText(20, "abc", "Fin du programme"), "");
+    user.join();
+    for (int i = 0; i < 20 && App::isQuitRequested() == 0; ++i) quilltest::pumpMessages();
+    EXPECT_EQ(App::isQuitRequested(), 1);
+    App::setQuitFlag(0);
+    quilltest::pumpMessages();
 }
 
 }  // namespace

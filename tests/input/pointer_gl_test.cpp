@@ -1,8 +1,11 @@
 // The mouse against the engine's real main window under the virtual display:
-// the cursor is warped with the X server's pointer, the client area is the
-// window's; keys come through SDL's event queue and the window procedure.
+// the cursor is warped with the X server's pointer, or moved by another
+// program (xdotool), the client area is the window's; keys come through
+// SDL's event queue and the window procedure.
 #include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "engine/os/Clock.h"
 #include "engine/os/Cursor.h"
@@ -13,6 +16,7 @@
 #include "engine/platform/Keyboard.h"
 #include "engine/platform/Mouse.h"
 #include "tests/support/GlTestWindow.h"
+#include "tests/support/X11Tools.h"
 
 namespace {
 
@@ -37,9 +41,60 @@ protected:
         ASSERT_EQ(cy, y);
     }
 
+    // Moves the pointer from another process, as automation or a remote
+    // desktop would; returns once the X server has it there.
+    static void xdotool(const std::string& args) {
+        ASSERT_EQ(quilltest::runCommand("timeout 10 xdotool " + args + " >/dev/null 2>&1"), 0) << args;
+    }
+    static void moveByOtherProgram(int32_t x, int32_t y) { ASSERT_TRUE(quilltest::movePointerFromOutside(x, y)); }
+
     int32_t ox = 0, oy = 0, w = 0, h = 0;
     Mouse mouse;
 };
+
+TEST_F(Pointer, ReadingFollowsThePointerMovedByAnotherProgram) {
+    struct Case {
+        int32_t dx, dy;
+        bool inside;
+    } cases[] = {{17, 5, true},       {w / 2, h / 2, true},  {w, h, true},      {w, h / 3, true},
+                 {w / 3, h, true},    {w + 1, h / 2, false}, {w / 2, h + 1, false}, {w + 40, h + 40, false},
+                 {0, 0, true},        {-1, h / 2, false},    {w / 2, -1, false},    {w - 1, h - 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.dx << "," << c.dy);
+        moveByOtherProgram(ox + c.dx, oy + c.dy);
+        int32_t x = -1, y = -1;
+        Mouse::getCursorPos(&x, &y);
+        EXPECT_EQ(x, ox + c.dx);
+        EXPECT_EQ(y, oy + c.dy);
+        Mouse::getClientCursorPos(&x, &y);
+        EXPECT_EQ(x, c.dx);
+        EXPECT_EQ(y, c.dy);
+        EXPECT_EQ(Mouse::isCursorInClient(), c.inside);
+    }
+}
+
+TEST_F(Pointer, ButtonHeldWhileThePointerLeavesIsReleasedByTheNextPoll) {
+    mouse.setDelays(1, 500, 50);
+    moveByOtherProgram(ox + w / 2, oy + h / 3);
+    quilltest::pumpMessages();
+    xdotool("mousedown 1");
+    for (int i = 0; i < 400 && Mouse::buttonDown[0] == 0; ++i) {
+        quilltest::pumpMessages(5);
+        SDL_Delay(5);
+    }
+    ASSERT_EQ(Mouse::buttonDown[0], 1) << "the real button press did not arrive";
+    EXPECT_EQ(mouse.poll(Mouse::CODE_LEFT), 1);
+    EXPECT_EQ(Mouse::buttonChanged[0], 0);  // consumed by the poll
+    moveByOtherProgram(ox + w + 25, oy + h / 2);  // the button stays held
+    EXPECT_EQ(mouse.poll(Mouse::CODE_LEFT), 0);
+    EXPECT_EQ(Mouse::buttonDown[0], 0);
+    EXPECT_EQ(Mouse::buttonChanged[0], 1);
+    xdotool("mouseup 1");
+    quilltest::pumpMessages();
+    moveByOtherProgram(ox + w / 2, oy + h / 2);
+    EXPECT_EQ(mouse.poll(Mouse::CODE_LEFT), 0);
+    EXPECT_EQ(Mouse::buttonDown[0], 0);
+}
 
 TEST_F(Pointer, ClientCoordinatesAndOneAxisMoves) {
     moveTo(ox + 17, oy + 5);

@@ -266,4 +266,45 @@ TEST_F(WindowLayer, UserResizeComesAsSizingThenSizeAndTheAnswerIsApplied) {
     os::destroyWindow(s);
 }
 
+// The sizing message names the edge that moved: a left-edge drag moves the
+// left side and keeps the right one, and so on; a plain move in between is
+// no resize.
+TEST_F(WindowLayer, SizingNamesTheEdgeThatMoved) {
+    os::Rect r{};
+    ASSERT_TRUE(os::setWindowRect(win, 300, 200, 400, 300));
+    drain();
+    const uint64_t xid = os::nativeWindowId(win);
+    struct Case {
+        int x, y, w, h;  // the client rectangle asked for from outside
+        uint32_t edge;
+    } cases[] = {
+        {350, 200, 350, 300, os::SIZE_EDGE_LEFT},    {350, 200, 380, 300, os::SIZE_EDGE_RIGHT},
+        {350, 240, 380, 260, os::SIZE_EDGE_TOP},     {350, 240, 380, 300, os::SIZE_EDGE_BOTTOM},
+        {300, 200, 430, 340, os::SIZE_EDGE_TOPLEFT}, {300, 200, 400, 300, os::SIZE_EDGE_BOTTOMRIGHT},
+        {280, 200, 420, 320, os::SIZE_EDGE_BOTTOMLEFT}, {280, 180, 440, 340, os::SIZE_EDGE_TOPRIGHT},
+        {500, 100, 440, 340, 0},  // moved only: no sizing
+        {450, 100, 490, 340, os::SIZE_EDGE_LEFT},  // measured from where the move left it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h);
+        ASSERT_TRUE(quilltest::moveResizeWindow(xid, c.x, c.y, c.w, c.h));
+        bool sized = false, moved = false;
+        for (int i = 0; i < 2000 && !sized && !moved; ++i) {
+            os::Message m;
+            while (os::peekMessage(win, &m)) {
+                if (m.message == os::MSG_SIZING) {
+                    sized = true;
+                    EXPECT_EQ(m.wParam, c.edge);
+                    EXPECT_EQ(m.rect.left, c.x);
+                    EXPECT_EQ(m.rect.right, c.x + c.w);
+                }
+            }
+            if (c.edge == 0 && os::getWindowRect(win, &r) && r.left == c.x && r.top == c.y) moved = true;
+            if (!sized && !moved) SDL_Delay(1);
+        }
+        EXPECT_TRUE(c.edge == 0 ? moved : sized);
+        drain();
+    }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The GL renderer against a real context under the display, read back from
 // GL state. Antialiasing is off in this program.
 #include <GL/gl.h>
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -19,6 +20,7 @@
 #include "engine/platform/Screen.h"
 #include "engine/platform/WindowProc.h"
 #include "tests/support/GlTestWindow.h"
+#include "tests/support/X11Tools.h"
 
 namespace {
 
@@ -451,6 +453,30 @@ TEST_F(RendererGl, SizingKeepsTheMinimumWindowSize) {
         EXPECT_EQ(rc.right, c.out.right) << c.edge;
         EXPECT_EQ(rc.bottom, c.out.bottom) << c.edge;
     }
+}
+
+// A resize from outside that takes the left edge below the minimum (as a
+// window manager that ignores the size hints would) is undone by moving the
+// left edge back: the right edge stays where it was.
+TEST_F(RendererGl, LeftEdgeResizeBelowTheMinimumIsUndoneWithTheRightEdgeKept) {
+    os::Window* w = App::getHwnd();
+    os::Rect before{};
+    ASSERT_TRUE(os::getWindowRect(w, &before));
+    ASSERT_TRUE(quilltest::moveResizeWindow(os::nativeWindowId(w), before.left + 150, before.top,
+                                            before.right - before.left - 150, before.bottom - before.top));
+    os::Rect after{};
+    int32_t cw = 0, ch = 0;
+    for (int i = 0; i < 400; ++i) {
+        quilltest::pumpMessages(10);
+        os::getWindowRect(w, &after);
+        os::getClientSize(w, &cw, &ch);
+        if (i > 20 && cw == 480 && after.left == before.left) break;
+        SDL_Delay(5);
+    }
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.right, before.right);
+    EXPECT_EQ(cw, 480);
+    EXPECT_EQ(ch, 272);
 }
 
 TEST_F(RendererGl, ExtensionSearchLooksInWindowSystemAndGlStrings) {

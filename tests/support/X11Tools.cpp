@@ -132,9 +132,111 @@ bool resizeWindow(uint64_t xid, int width, int height) {
     return true;
 }
 
+bool moveResizeWindow(uint64_t xid, int x, int y, int width, int height) {
+    Connection c;
+    if (!c.d) return false;
+    XMoveResizeWindow(c.d, static_cast<Window>(xid), x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(c.d, False);
+    return true;
+}
+
 bool focusWindow(uint64_t xid) {
     std::string cmd = "timeout 10 xdotool windowfocus --sync " + std::to_string(xid) + " >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0;
+}
+
+uint64_t inputFocus() {
+    Connection c;
+    if (!c.d) return 0;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(c.d, &focus, &revert);
+    return focus;
+}
+
+bool pointerPosition(int* x, int* y) {
+    Connection c;
+    if (!c.d) return false;
+    Window root = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(c.d, DefaultRootWindow(c.d), &root, &child, &rx, &ry, &wx, &wy, &mask)) return false;
+    *x = rx;
+    *y = ry;
+    return true;
+}
+
+bool movePointerFromOutside(int x, int y) {
+    // Not --sync: it waits for motion that never comes when the pointer is there already.
+    std::string cmd = "timeout 10 xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        int px = 0, py = 0;
+        if (pointerPosition(&px, &py) && px == x && py == y) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+bool windowManagerRunning() {
+    Connection c;
+    if (!c.d) return false;
+    Atom check = XInternAtom(c.d, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = XGetWindowProperty(c.d, DefaultRootWindow(c.d), check, 0, 1, False, XA_WINDOW, &type, &format, &n,
+                                    &after, &data) == Success &&
+                 n == 1;
+    if (data) XFree(data);
+    return found;
+}
+
+bool frameExtents(uint64_t xid, Frame* frame) {
+    Connection c;
+    if (!c.d) return false;
+    Atom extents = XInternAtom(c.d, "_NET_FRAME_EXTENTS", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool ok = XGetWindowProperty(c.d, static_cast<Window>(xid), extents, 0, 4, False, XA_CARDINAL, &type, &format,
+                                 &n, &after, &data) == Success &&
+              n == 4 && data;
+    if (ok) {
+        const long* v = reinterpret_cast<const long*>(data);
+        *frame = Frame{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]), static_cast<int>(v[3])};
+    }
+    if (data) XFree(data);
+    return ok;
+}
+
+bool minimumSizeHint(uint64_t xid, int* width, int* height) {
+    Connection c;
+    if (!c.d) return false;
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(c.d, static_cast<Window>(xid), &hints, &supplied) || !(hints.flags & PMinSize)) return false;
+    *width = hints.min_width;
+    *height = hints.min_height;
+    return true;
+}
+
+bool geometry(uint64_t xid, Geometry* g) {
+    Frame f;
+    Connection c;
+    if (!c.d || !frameExtents(xid, &f)) return false;
+    XWindowAttributes a{};
+    Window child = 0;
+    int x = 0, y = 0;
+    if (!XGetWindowAttributes(c.d, static_cast<Window>(xid), &a) ||
+        !XTranslateCoordinates(c.d, static_cast<Window>(xid), DefaultRootWindow(c.d), 0, 0, &x, &y, &child)) {
+        return false;
+    }
+    *g = Geometry{x - f.left, y - f.top, x + a.width + f.right, y + a.height + f.bottom, a.width, a.height};
+    return true;
 }
 
 namespace {

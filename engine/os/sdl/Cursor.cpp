@@ -4,6 +4,7 @@
 // Depends on: SDL2 video (started by the window layer) and the SDL window
 // of a layer window (WindowInternal.h).
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include "engine/os/Cursor.h"
 #include "engine/os/Window.h"
@@ -11,10 +12,66 @@
 
 namespace os {
 
+namespace {
+
+// The X connection and window behind an SDL window; false for another
+// video driver.
+bool x11Of(SDL_Window* s, SDL_SysWMinfo* info) {
+    if (!s) return false;
+    SDL_VERSION(&info->version);
+    if (SDL_GetWindowWMInfo(s, info) != SDL_TRUE) return false;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    return info->subsystem == SDL_SYSWM_X11 && info->info.x11.display;
+#else
+    return false;
+#endif
+}
+
+// The pointer as the X server has it now. SDL's global mouse state follows
+// only the motion it is told about (XInput2 raw motion), so a pointer moved
+// by another client (automation, remote desktops, XTEST) would stay where
+// SDL last saw it.
+bool queryPointer(int* x, int* y) {
+    SDL_SysWMinfo info;
+    if (!x11Of(anySdlWindow(), &info)) return false;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    Display* d = info.info.x11.display;
+    ::Window root = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask)) return false;
+    *x = rx;
+    *y = ry;
+    return true;
+#else
+    (void)x;
+    (void)y;
+    return false;
+#endif
+}
+
+// Screen position of the client area's origin as the X server has it now
+// (the window manager may have moved the frame since SDL last heard).
+bool queryClientOrigin(SDL_Window* s, int* x, int* y) {
+    SDL_SysWMinfo info;
+    if (!x11Of(s, &info)) return false;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    Display* d = info.info.x11.display;
+    ::Window child = 0;
+    return XTranslateCoordinates(d, info.info.x11.window, DefaultRootWindow(d), 0, 0, x, y, &child) != 0;
+#else
+    (void)x;
+    (void)y;
+    return false;
+#endif
+}
+
+}  // namespace
+
 bool getCursorPos(int32_t* x, int32_t* y) {
     int cx = 0, cy = 0;
     bool ok = isVideoInitialised();
-    if (ok) SDL_GetGlobalMouseState(&cx, &cy);
+    if (ok && !queryPointer(&cx, &cy)) SDL_GetGlobalMouseState(&cx, &cy);
     if (x) *x = cx;
     if (y) *y = cy;
     return ok;
@@ -35,7 +92,7 @@ int32_t showCursor(bool show) {
 bool clientOrigin(const Window* window, int32_t* x, int32_t* y) {
     int wx = 0, wy = 0;
     SDL_Window* s = sdlWindowOf(window);
-    if (s) SDL_GetWindowPosition(s, &wx, &wy);
+    if (s && !queryClientOrigin(s, &wx, &wy)) SDL_GetWindowPosition(s, &wx, &wy);
     if (x) *x = wx;
     if (y) *y = wy;
     return s != nullptr;

@@ -41,8 +41,13 @@ int showMessageBox(Window* owner, const char* caption, const char* text, Message
     data.message = text;
     data.numbuttons = kind == MESSAGEBOX_QUESTION ? 2 : 1;
     data.buttons = kind == MESSAGEBOX_QUESTION ? question : info;
+    // Without a window manager nobody gives the focus back when the box
+    // closes; the owner takes it back itself, as after the text prompt.
+    bool ownerFocused = data.window && SDL_GetKeyboardFocus() == data.window;
     int pressed = -1;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0) return MESSAGEBOX_FAILED;
+    int shown = SDL_ShowMessageBox(&data, &pressed);
+    if (ownerFocused) focusWindow(owner);
+    if (shown != 0) return MESSAGEBOX_FAILED;
     if (kind == MESSAGEBOX_QUESTION) return pressed == MESSAGEBOX_YES ? MESSAGEBOX_YES : MESSAGEBOX_NO;
     return MESSAGEBOX_OK;
 }

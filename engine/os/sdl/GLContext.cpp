@@ -40,10 +40,22 @@ void applyFormat(const GLFormat& f) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
 }
 
+namespace {
+
+// Frames wait for the display's refresh: adaptive (a late frame is shown at
+// once) where the driver offers it, else plain vertical sync; a driver that
+// offers neither keeps its own default. Acts on the current context.
+void requestSwapInterval() {
+    if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+}
+
+}  // namespace
+
 GLContext* createGLContext(Window* window) {
     if (!isReal(window) || takeGLFault(GLFault::kCreate)) return nullptr;
     SDL_GLContext c = SDL_GL_CreateContext(window->sdl);
     if (!c) return nullptr;
+    requestSwapInterval();  // SDL made the new context current
     GLContext* g = new (std::nothrow) GLContext;
     if (!g) {
         SDL_GL_DeleteContext(c);

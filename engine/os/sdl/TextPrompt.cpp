@@ -109,6 +109,9 @@ public:
     const std::string& line() const { return text; }
     bool needsDrawing() const { return dirty; }
 
+    // The process was asked to end: the prompt closes as if cancelled.
+    void abandon() { answer = TEXTPROMPT_CANCELLED; }
+
     void handle(const SDL_Event& e) {
         switch (e.type) {
             case SDL_WINDOWEVENT:
@@ -399,6 +402,12 @@ Uint32 eventWindowId(const SDL_Event& e) {
 
 bool promptHook(const SDL_Event& e) {
     if (!g_prompt) return false;
+    if (e.type == SDL_QUIT) {
+        // SIGINT or SIGTERM: the prompt ends, and the quit goes on to the
+        // windows so the run ends too.
+        g_prompt->abandon();
+        return false;
+    }
     Uint32 id = eventWindowId(e);
     if (id == 0 || id != g_prompt->windowId()) return false;
     g_prompt->handle(e);

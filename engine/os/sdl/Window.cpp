@@ -9,6 +9,9 @@
 // of KeyMap.cpp.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -83,6 +86,29 @@ intptr_t packSize(int32_t w, int32_t h) {
     return static_cast<intptr_t>(cw | (ch << 16));
 }
 
+// The edge being dragged, from the outer rectangle before and after a
+// resize: the side that moved while the opposite one stayed. A resize that
+// moved neither or both sides of an axis counts as its right or bottom side.
+uint32_t sizingEdge(const Rect& before, const Rect& now) {
+    const bool left = now.left != before.left && now.right == before.right;
+    const bool right = now.right != before.right && !left;
+    const bool top = now.top != before.top && now.bottom == before.bottom;
+    const bool bottom = now.bottom != before.bottom && !top;
+    if (left) return top ? SIZE_EDGE_TOPLEFT : bottom ? SIZE_EDGE_BOTTOMLEFT : SIZE_EDGE_LEFT;
+    if (right) return top ? SIZE_EDGE_TOPRIGHT : bottom ? SIZE_EDGE_BOTTOMRIGHT : SIZE_EDGE_RIGHT;
+    if (top) return SIZE_EDGE_TOP;
+    if (bottom) return SIZE_EDGE_BOTTOM;
+    return SIZE_EDGE_BOTTOMRIGHT;
+}
+
+// A move that kept the size is no resize: the next resize is measured from
+// the new place. (A move that came with a resize is measured by the resize.)
+void rememberMove(Window* w) {
+    int cw = 0, ch = 0;
+    SDL_GetWindowSize(w->sdl, &cw, &ch);
+    if (cw == w->knownWidth && ch == w->knownHeight) getWindowRect(w, &w->knownRect);
+}
+
 void translateWindowEvent(const SDL_WindowEvent& e) {
     Window* w = findById(e.windowID);
     if (!w) return;
@@ -96,21 +122,26 @@ void translateWindowEvent(const SDL_WindowEvent& e) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
             queue(w, MSG_ACTIVATE, ACTIVATE_INACTIVE, 0);
             break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MOVED:
+            rememberMove(w);
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            Rect r{};
+            getWindowRect(w, &r);
             if (e.data1 != w->knownWidth || e.data2 != w->knownHeight) {
                 w->knownWidth = e.data1;
                 w->knownHeight = e.data2;
-                Rect r{};
-                getWindowRect(w, &r);
                 Message m{};
                 m.window = w;
                 m.message = MSG_SIZING;
-                m.wParam = SIZE_EDGE_BOTTOMRIGHT;
+                m.wParam = sizingEdge(w->knownRect, r);
                 m.rect = r;
                 g_state.queue.push_back(m);
             }
+            w->knownRect = r;
             queue(w, MSG_SIZE, 0, packSize(e.data1, e.data2));
             break;
+        }
         case SDL_WINDOWEVENT_MINIMIZED:
             queue(w, MSG_SIZE, 0, 0);
             break;
@@ -214,6 +245,11 @@ void pump() {
 intptr_t defWindowProc(Window*, uint32_t, uintptr_t, intptr_t) { return 0; }
 
 SDL_Window* sdlWindowOf(const Window* window) { return isReal(window) ? window->sdl : nullptr; }
+
+SDL_Window* anySdlWindow() {
+    Window* w = anyWindow();
+    return w ? w->sdl : nullptr;
+}
 
 Window* windowOfSdlId(uint32_t windowId) { return windowId ? findById(windowId) : nullptr; }
 
@@ -352,6 +388,7 @@ Window* createWindow(const WindowDesc& desc) {
     w->proc = desc.proc;
     SDL_GetWindowSize(s, &w->knownWidth, &w->knownHeight);
     g_state.windows.push_back(w);
+    getWindowRect(w, &w->knownRect);
     return w;
 }
 
@@ -415,6 +452,7 @@ bool setWindowRect(Window* window, int32_t x, int32_t y, int32_t outerWidth, int
     int ch = std::max(1, outerHeight - top - bottom);
     window->knownWidth = cw;
     window->knownHeight = ch;
+    window->knownRect = Rect{x, y, x + left + cw + right, y + top + ch + bottom};
     SDL_SetWindowSize(window->sdl, cw, ch);
     SDL_SetWindowPosition(window->sdl, x + left, y + top);
     return true;
@@ -429,12 +467,46 @@ bool getClientSize(const Window* window, int32_t* width, int32_t* height) {
     return ok;
 }
 
+namespace {
+
+// The window's frame: SDL's, or, while SDL reports none under x11, what the
+// window manager put in _NET_FRAME_EXTENTS (SDL reads that only when it
+// handles the property change, some time after the window was shown).
+void frameOf(const Window* w, int* top, int* left, int* bottom, int* right) {
+    *top = *left = *bottom = *right = 0;
+    if (SDL_GetWindowBordersSize(w->sdl, top, left, bottom, right) != 0) *top = *left = *bottom = *right = 0;
+    if (*top != 0 || *left != 0 || *bottom != 0 || *right != 0) return;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    bool ok = false;
+    SDL_SysWMinfo info = wmInfo(w, &ok);
+    if (!ok || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display) return;
+    Display* d = info.info.x11.display;
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, info.info.x11.window, XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                           XA_CARDINAL, &type, &format, &n, &after, &data) == Success &&
+        data && type == XA_CARDINAL && format == 32 && n == 4) {
+        const long* v = reinterpret_cast<const long*>(data);  // left, right, top, bottom
+        if (v[0] >= 0 && v[1] >= 0 && v[2] >= 0 && v[3] >= 0 && v[0] < 0x10000 && v[1] < 0x10000 &&
+            v[2] < 0x10000 && v[3] < 0x10000) {
+            *left = static_cast<int>(v[0]);
+            *right = static_cast<int>(v[1]);
+            *top = static_cast<int>(v[2]);
+            *bottom = static_cast<int>(v[3]);
+        }
+    }
+    if (data) XFree(data);
+#endif
+}
+
+}  // namespace
+
 bool adjustWindowSize(const Window* window, int32_t* width, int32_t* height) {
     if (!isReal(window)) return false;
     int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(window->sdl, &top, &left, &bottom, &right) != 0) {
-        top = left = bottom = right = 0;
-    }
+    frameOf(window, &top, &left, &bottom, &right);
     if (width) *width += left + right;
     if (height) *height += top + bottom;
     return true;
@@ -443,9 +515,7 @@ bool adjustWindowSize(const Window* window, int32_t* width, int32_t* height) {
 void setMinimumSize(Window* window, int32_t outerWidth, int32_t outerHeight) {
     if (!isReal(window)) return;
     int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(window->sdl, &top, &left, &bottom, &right) != 0) {
-        top = left = bottom = right = 0;
-    }
+    frameOf(window, &top, &left, &bottom, &right);
     SDL_SetWindowMinimumSize(window->sdl, std::max(1, outerWidth - left - right),
                              std::max(1, outerHeight - top - bottom));
 }

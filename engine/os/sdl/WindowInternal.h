@@ -9,6 +9,9 @@ namespace os {
 
 // The SDL window behind a layer window; null for null or a destroyed one.
 SDL_Window* sdlWindowOf(const Window* window);
+// The SDL window of the current GL context, else the first layer window;
+// null when there is none.
+SDL_Window* anySdlWindow();
 // The layer window of an SDL window id; null when it is none of ours.
 Window* windowOfSdlId(uint32_t windowId);
 

@@ -20,6 +20,9 @@ struct Window {
     // from it comes from the user dragging the frame.
     int32_t knownWidth = 0;
     int32_t knownHeight = 0;
+    // Outer rectangle as of the last size the layer set or reported; which
+    // of its edges a resize moved tells the sizing edge.
+    Rect knownRect{};
 };
 
 // Everything the window layer keeps between calls; one instance, g_state

@@ -48,7 +48,8 @@ void BM_IniGetEveryKey(benchmark::State& state) {
     IniDocument ini;
     ini.load(files().oneSection.c_str());
     for (auto _ : state) {
-        for (int i = 0; i < 100000; ++i) benchmark::DoNotOptimize(ini.get("Big", ("key" + std::to_string(i)).c_str(), ""));
+        for (int i = 0; i < 100000; ++i)
+            benchmark::DoNotOptimize(ini.get("Big", ("key" + std::to_string(i)).c_str(), ""));
     }
 }
 BENCHMARK(BM_IniGetEveryKey)->Unit(benchmark::kMillisecond);

@@ -86,7 +86,8 @@ void BM_WriterInProcess(benchmark::State& state) {
         state.ResumeTiming();
         ResourceWriter w;
         w.open(archive);
-        for (int i = 0; i < count; ++i) w.add("f" + std::to_string(i), set.dir / ("src/file" + std::to_string(i) + ".bin"));
+        for (int i = 0; i < count; ++i)
+            w.add("f" + std::to_string(i), set.dir / ("src/file" + std::to_string(i) + ".bin"));
         if (!w.writeQuiet()) {
             state.SkipWithError("write failed");
             break;

@@ -130,13 +130,13 @@ void noteOpcodes(lua_State* L) {
 // one per byte, so that mutations reach the code generator and the VM more
 // often than raw text does; all other inputs are used as raw text.
 const char* const kTokens[] = {
-    "local ", "function ", "end ", "return ", "if ", "then ", "else ", "elseif ", "while ", "do ",
-    "for ", "in ", "repeat ", "until ", "break ", "and ", "or ", "not ", "nil ", "true ",
-    "false ", "a", "b", "c", "t", "f", "x", "...", "0", "1",
-    "2", "-1", "0.5", "1e308", "'s'", "\"\\0z\"", "[[long]]", "=", "==", "~=",
-    "<", "<=", ">", "+", "-", "*", "/", "%", "^", "..",
-    "#", "(", ")", "{", "}", "[", "]", ",", ";", ".",
-    ":", "echo(", "mix(", "many(", "next", " ", "\n", "--c\n", "i", "v",
+    "local ", "function ", "end ",    "return ", "if ",    "then ",    "else ",    "elseif ", "while ", "do ",
+    "for ",   "in ",       "repeat ", "until ",  "break ", "and ",     "or ",      "not ",    "nil ",   "true ",
+    "false ", "a",         "b",       "c",       "t",      "f",        "x",        "...",     "0",      "1",
+    "2",      "-1",        "0.5",     "1e308",   "'s'",    "\"\\0z\"", "[[long]]", "=",       "==",     "~=",
+    "<",      "<=",        ">",       "+",       "-",      "*",        "/",        "%",       "^",      "..",
+    "#",      "(",         ")",       "{",       "}",      "[",        "]",        ",",       ";",      ".",
+    ":",      "echo(",     "mix(",    "many(",   "next",   " ",        "\n",       "--c\n",   "i",      "v",
 };
 
 std::string tokenText(const uint8_t* data, size_t size) {
@@ -226,8 +226,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lua_sethook(L, budgetHook, LUA_MASKCOUNT, kHookEvery);
 
     // The text ends at the first zero byte, as for any zero-terminated text.
-    const std::string text = size > 0 && data[0] >= 0x80 ? tokenText(data, size)
-                                                         : std::string(reinterpret_cast<const char*>(data), size);
+    const std::string text =
+        size > 0 && data[0] >= 0x80 ? tokenText(data, size) : std::string(reinterpret_cast<const char*>(data), size);
     if (!script.loadString(text.c_str())) {
         note(1, lua_gettop(L) > 0 ? errorKind(L, text.c_str()) : 0);
     } else {

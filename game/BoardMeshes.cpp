@@ -63,12 +63,18 @@ void setQuadTile(MeshVertex* q, uint8_t tile) {
     const int c = tile % 4;
     const int r = tile / 4;
     const float ua = kUA[c], ub = kUB[c], va = kVA[r], vb = kVB[r];
-    q[0].u = ub; q[0].v = vb;  // top-right
-    q[1].u = ub; q[1].v = va;  // bottom-right
-    q[2].u = ua; q[2].v = vb;  // top-left
-    q[3].u = ua; q[3].v = va;  // bottom-left
-    q[4].u = ua; q[4].v = vb;  // top-left
-    q[5].u = ub; q[5].v = va;  // bottom-right
+    q[0].u = ub;
+    q[0].v = vb;  // top-right
+    q[1].u = ub;
+    q[1].v = va;  // bottom-right
+    q[2].u = ua;
+    q[2].v = vb;  // top-left
+    q[3].u = ua;
+    q[3].v = va;  // bottom-left
+    q[4].u = ua;
+    q[4].v = vb;  // top-left
+    q[5].u = ub;
+    q[5].v = va;  // bottom-right
 }
 
 BoardMeshes::~BoardMeshes() {
@@ -132,8 +138,7 @@ void BoardMeshes::setBoardTile(uint16_t quad, uint8_t tile) {
 }
 
 void BoardMeshes::setPreviewTile(uint16_t quad, uint8_t tile) {
-    if (!previewVertices || previewMesh.getVertexCount() != kPreviewQuads * kQuadVertices ||
-        quad >= kPreviewQuads)
+    if (!previewVertices || previewMesh.getVertexCount() != kPreviewQuads * kQuadVertices || quad >= kPreviewQuads)
         return;
     setQuadTile(previewVertices + quad * kQuadVertices, tile);
 }

@@ -7,7 +7,6 @@
 
 namespace {
 
-
 // View-depth placement: sized at depth, then moved by the eye.
 void placeAtDepth(Sprite& quad, float depth) {
     quad.setPosition(ORVA_Float3{0, 0, depth});
@@ -140,9 +139,7 @@ void Caption3D::animate(uint32_t dt, uint8_t hide) {
                 time = t;
                 flyOutStep();
                 break;
-            default:
-                time = t;
-                break;
+            default: time = t; break;
         }
     }
     if (state != kHidden) drawAll();

@@ -88,9 +88,7 @@ int32_t onFrame() {
             BackgroundLayers::step(dt);
             if (!world.introSpin(dt, &wallTexture)) g_state = kFlowPlay;
             break;
-        default:
-            playStep(dt);
-            break;
+        default: playStep(dt); break;
     }
     return 0;
 }

@@ -14,12 +14,32 @@ namespace {
 
 // Virtual-key codes of the 26 actions.
 const int8_t kKeyTable[GameAction::kCount] = {
-    os::VK_UP, os::VK_DOWN, os::VK_LEFT, os::VK_RIGHT, 'A', 'Z', os::VK_RETURN,  // 0-6: menu keys nothing reads
-    os::VK_UP, os::VK_DOWN, os::VK_LEFT, os::VK_RIGHT,                           // 7-10: drops and moves
-    os::VK_NUMPAD0, os::VK_CONTROL,                                              // 11-12: tower turns
-    'A', 'Z',                                                                    // 13-14: rotations
-    os::VK_RETURN, 'A', 'Z', 'A', 'Z',                                           // 15-19
-    os::VK_UP, os::VK_DOWN, os::VK_LEFT, os::VK_RIGHT, 'A', 'Z',                 // 20-25: menu
+    os::VK_UP,
+    os::VK_DOWN,
+    os::VK_LEFT,
+    os::VK_RIGHT,
+    'A',
+    'Z',
+    os::VK_RETURN,  // 0-6: menu keys nothing reads
+    os::VK_UP,
+    os::VK_DOWN,
+    os::VK_LEFT,
+    os::VK_RIGHT,  // 7-10: drops and moves
+    os::VK_NUMPAD0,
+    os::VK_CONTROL,  // 11-12: tower turns
+    'A',
+    'Z',  // 13-14: rotations
+    os::VK_RETURN,
+    'A',
+    'Z',
+    'A',
+    'Z',  // 15-19
+    os::VK_UP,
+    os::VK_DOWN,
+    os::VK_LEFT,
+    os::VK_RIGHT,
+    'A',
+    'Z',  // 20-25: menu
 };
 
 // Auto-repeat of the twelve joystick axis codes (37 to 48): fires at once,
@@ -82,8 +102,7 @@ uint8_t GameWorld::loadWorld() {
 bool GameWorld::buildTower() {
     // Side faces take one quadrant of "wall.jpg" each, top and bottom all of it.
     static UvRect rects[6] = {
-        {0, 0.5f, 0.5f, 1}, {0, 0, 0.5f, 0.5f}, {0.5f, 0.5f, 1, 1},
-        {0.5f, 0, 1, 0.5f}, {0, 0, 1, 1},       {0, 0, 1, 1},
+        {0, 0.5f, 0.5f, 1}, {0, 0, 0.5f, 0.5f}, {0.5f, 0.5f, 1, 1}, {0.5f, 0, 1, 0.5f}, {0, 0, 1, 1}, {0, 0, 1, 1},
     };
     std::vector<UvRect*> faces;
     for (UvRect& r : rects) faces.push_back(&r);

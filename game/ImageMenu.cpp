@@ -30,7 +30,6 @@ MenuShared& shared() {
     return s;
 }
 
-
 float interp(uint32_t total, uint32_t elapsed, double from, double to) {
     return static_cast<float>(Math::interpolate(total, elapsed, from, to));
 }
@@ -193,8 +192,8 @@ bool ImageMenu::step(uint32_t dt) {
         } else {
             quad.setTextureRect(0, 0, 1, 1);
         }
-        const bool inside = b.x < s.pointerX && s.pointerX < b.x + b.width && b.y < s.pointerY &&
-                            s.pointerY < b.y + b.height;
+        const bool inside =
+            b.x < s.pointerX && s.pointerX < b.x + b.width && b.y < s.pointerY && s.pointerY < b.y + b.height;
         if (b.pointable == 1 && inside) {
             quad.setSize(b.width * p2, b.height * p2);
             pointed = static_cast<int32_t>(i);
@@ -244,7 +243,6 @@ bool ImageMenu::step(uint32_t dt) {
             }
             drawFade(interp(1000, t, 0, 1), z);
             return true;
-        default:
-            return true;
+        default: return true;
     }
 }

@@ -8,7 +8,6 @@
 
 namespace {
 
-
 void placeAtDepth(Sprite& quad, float depth) {
     quad.setPosition(ORVA_Float3{0, 0, depth});
     quad.place(ORVA_Float3{0, 0, -eyeDepth()}, 1, 0);
@@ -71,8 +70,8 @@ uint8_t SplashShow::step(std::vector<Texture*>* slides, uint32_t dt, uint8_t ski
     return update(slides, dt, skip, 0, 0, 0, 0, 0);
 }
 
-uint8_t SplashShow::update(std::vector<Texture*>* slides, uint32_t dt, uint8_t skip, uint8_t configure,
-                           uint32_t fadeIn, uint32_t hold, uint32_t fadeOut, uint32_t gap) {
+uint8_t SplashShow::update(std::vector<Texture*>* slides, uint32_t dt, uint8_t skip, uint8_t configure, uint32_t fadeIn,
+                           uint32_t hold, uint32_t fadeOut, uint32_t gap) {
     Splash& s = splash();
     if (configure == 1) {
         const float z = eyeDepth();

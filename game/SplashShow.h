@@ -16,8 +16,8 @@ public:
     // One frame; skip 1 ends the current slide. 1 while the index lies
     // inside the list, else 0 (nothing drawn).
     static uint8_t step(std::vector<Texture*>* slides, uint32_t dt, uint8_t skip);
-    static uint8_t update(std::vector<Texture*>* slides, uint32_t dt, uint8_t skip, uint8_t configure,
-                          uint32_t fadeIn, uint32_t hold, uint32_t fadeOut, uint32_t gap);
+    static uint8_t update(std::vector<Texture*>* slides, uint32_t dt, uint8_t skip, uint8_t configure, uint32_t fadeIn,
+                          uint32_t hold, uint32_t fadeOut, uint32_t gap);
 
     // Read back for tests and tools.
     struct View {

@@ -33,6 +33,4 @@ Tetromino Tetromino::ofType(uint8_t type) {
     return t;
 }
 
-int16_t Tetromino::spawnRow(uint8_t type) {
-    return (type >= 1 && type <= 7) ? kSpawnRows[type - 1] : -2;
-}
+int16_t Tetromino::spawnRow(uint8_t type) { return (type >= 1 && type <= 7) ? kSpawnRows[type - 1] : -2; }

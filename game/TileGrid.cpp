@@ -122,9 +122,7 @@ const GridTile* TileGrid::tile(int column, int row) const {
     return &tiles[SIDE * row + column];
 }
 
-bool TileGrid::onTile() const {
-    return cursorColumn >= 0 && cursorColumn < SIDE && cursorRow >= 0 && cursorRow < SIDE;
-}
+bool TileGrid::onTile() const { return cursorColumn >= 0 && cursorColumn < SIDE && cursorRow >= 0 && cursorRow < SIDE; }
 
 void TileGrid::select(int16_t column, int16_t row) {
     if (zoomed == 1 && autoZoom != 1) return;
@@ -167,8 +165,9 @@ void TileGrid::zoom(uint8_t in) {
     const AnimKey current = t.wobble.getCurrent();
     const ORVA_Float3 wp = wall.getPosition();
     const ORVA_Float3 wr = wall.getRotation();
-    const AnimKey tilePose{250, {wp.x + current.values[0], wp.y + current.values[1], wp.z + current.values[2],
-                                 wr.x + current.values[3], wr.y + current.values[4], wr.z + current.values[5]}};
+    const AnimKey tilePose{250,
+                           {wp.x + current.values[0], wp.y + current.values[1], wp.z + current.values[2],
+                            wr.x + current.values[3], wr.y + current.values[4], wr.z + current.values[5]}};
     const float eyeZ = eyeDepth();
     const AnimKey frontPose{250, {-0.4f, 0, -1.45f - eyeZ, 0, 20, 0}};
     zoomTrack.clearKeys();

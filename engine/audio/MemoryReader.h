@@ -9,7 +9,7 @@ struct MemoryReader {
     uint8_t* data = nullptr;  // private copy of the file
     int32_t size = 0;
     int32_t position = 0;
-    int32_t endFlag = 0;      // 0, or -1 once a read or get met the end
+    int32_t endFlag = 0;  // 0, or -1 once a read or get met the end
 
     MemoryReader();
     ~MemoryReader();

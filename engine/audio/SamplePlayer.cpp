@@ -58,8 +58,8 @@ std::mutex g_lock;
 
 uint16_t readU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t readU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
 }
 
 SampleSlot* slotAt(uint8_t slot) {
@@ -344,8 +344,7 @@ void SamplePlayer::primeBuffers(SampleSlot* s) {
     }
 }
 
-void SamplePlayer::waveOutCallback(os::AudioDevice*, os::AudioMessage message, void* instance,
-                                   os::AudioBuffer*) {
+void SamplePlayer::waveOutCallback(os::AudioDevice*, os::AudioMessage message, void* instance, os::AudioBuffer*) {
     if (instance == nullptr || message != os::AudioMessage::Done) return;
     static_cast<SampleSlot*>(instance)->needsRefill.store(1);
     SampleWakeEvent* e = g_event.load();

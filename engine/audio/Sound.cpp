@@ -225,9 +225,7 @@ bool Sound::loadMusicMemory(const uint8_t* data, int32_t size, uint8_t force) {
     return true;
 }
 
-bool Sound::loadMusicMemoryForced(const uint8_t* data, int32_t size) {
-    return loadMusicMemory(data, size, 1);
-}
+bool Sound::loadMusicMemoryForced(const uint8_t* data, int32_t size) { return loadMusicMemory(data, size, 1); }
 
 bool Sound::loadWavFile(const char* path) { return loadSoundFile(path, SOUND_SAMPLE, this); }
 
@@ -243,8 +241,7 @@ bool Sound::loadMusicFileForced(const char* path) {
 }
 
 bool loadSoundFile(const char* path, uint16_t kind, Sound* handle) {
-    if ((kind != SOUND_MUSIC && kind != SOUND_SAMPLE) || handle == nullptr || path == nullptr ||
-        path[0] == '\0') {
+    if ((kind != SOUND_MUSIC && kind != SOUND_SAMPLE) || handle == nullptr || path == nullptr || path[0] == '\0') {
         return false;
     }
     std::unique_ptr<uint8_t[]> bytes;

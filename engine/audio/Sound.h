@@ -47,8 +47,8 @@ int musicThread(Sound* handle);
 // Process-wide music state.
 extern std::atomic<MODULE*> musicModule;
 extern std::thread* musicThreadHandle;
-extern std::atomic<uint8_t> musicLoop;      // restarts the module at its end when 1
-extern std::atomic<uint32_t> musicVolume;   // percent, 0 to 100
+extern std::atomic<uint8_t> musicLoop;     // restarts the module at its end when 1
+extern std::atomic<uint32_t> musicVolume;  // percent, 0 to 100
 
 // Serialises every call into the music library, from any thread.
 std::mutex& musicLibraryLock();

@@ -8,8 +8,7 @@ const AnimKey kZeroKey = {};
 
 }  // namespace
 
-AnimTrack::AnimTrack()
-    : keyIndex_(0), playing_(0), loop_(0), current_(), keys_(nullptr), count_(0), capacity_(0) {
+AnimTrack::AnimTrack() : keyIndex_(0), playing_(0), loop_(0), current_(), keys_(nullptr), count_(0), capacity_(0) {
     reset();
 }
 

@@ -110,24 +110,12 @@ void Logger::log(const char* format, ...) {
                 text += p ? p : "(string - null)";
                 break;
             }
-            case 'd':
-                appendf(text, "%d", va_arg(args, int32_t));
-                break;
-            case 'l':
-                appendf(text, "%u", va_arg(args, uint32_t));
-                break;
-            case 'x':
-                appendf(text, "0x%08x", va_arg(args, uint32_t));
-                break;
-            case 'f':
-                appendf(text, "%f", va_arg(args, double));
-                break;
-            case 'c':
-                text.push_back(static_cast<char>(va_arg(args, int) & 0xFF));
-                break;
-            default:
-                text.push_back(ch);
-                break;
+            case 'd': appendf(text, "%d", va_arg(args, int32_t)); break;
+            case 'l': appendf(text, "%u", va_arg(args, uint32_t)); break;
+            case 'x': appendf(text, "0x%08x", va_arg(args, uint32_t)); break;
+            case 'f': appendf(text, "%f", va_arg(args, double)); break;
+            case 'c': text.push_back(static_cast<char>(va_arg(args, int) & 0xFF)); break;
+            default: text.push_back(ch); break;
         }
     }
     va_end(args);

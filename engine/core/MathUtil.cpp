@@ -79,8 +79,7 @@ float truncateDecimals(float value, int places) {
     if (places > 9) places = 9;
     double whole = 0.0;
     const double fraction = std::modf(static_cast<double>(value), &whole);
-    static const int32_t kPowers[10] = {1,      10,      100,      1000,      10000,
-                                        100000, 1000000, 10000000, 100000000, 1000000000};
+    static const int32_t kPowers[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
     const int32_t n = kPowers[places];
     // |fraction| < 1 and n <= 1e9, so the product fits 32 bits.
     const int32_t t = static_cast<int32_t>(static_cast<double>(n) * fraction);

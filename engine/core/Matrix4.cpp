@@ -111,8 +111,8 @@ void Matrix4::multiplyRotation(const Matrix4* other) {
     float n[16] = {};
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) {
-            n[4 * c + r] = a[r] * b[4 * c] + a[4 + r] * b[4 * c + 1] + a[8 + r] * b[4 * c + 2] +
-                           a[12 + r] * b[4 * c + 3];
+            n[4 * c + r] =
+                a[r] * b[4 * c] + a[4 + r] * b[4 * c + 1] + a[8 + r] * b[4 * c + 2] + a[12 + r] * b[4 * c + 3];
         }
     }
     n[15] = 1.0f;

@@ -14,9 +14,7 @@ int64_t counterFrequency() {
 }
 
 // value * mul / div, truncated toward zero, without overflowing value * mul.
-int64_t scale(int64_t value, int64_t mul, int64_t div) {
-    return value / div * mul + value % div * mul / div;
-}
+int64_t scale(int64_t value, int64_t mul, int64_t div) { return value / div * mul + value % div * mul / div; }
 
 }  // namespace
 

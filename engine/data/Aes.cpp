@@ -70,8 +70,7 @@ constexpr Tables makeTables() {
 
 constexpr Tables kTables = makeTables();
 
-static_assert(kTables.fsb[0x00] == 0x63 && kTables.fsb[0x53] == 0xed && kTables.fsb[0xff] == 0x16,
-              "forward S-box");
+static_assert(kTables.fsb[0x00] == 0x63 && kTables.fsb[0x53] == 0xed && kTables.fsb[0xff] == 0x16, "forward S-box");
 static_assert(kTables.rsb[0x63] == 0x00 && kTables.rcon[9] == 0x36000000u, "reverse S-box, Rcon");
 
 #define FSB kTables.fsb
@@ -123,23 +122,23 @@ inline void storeBe32(uint8_t* p, uint32_t v) {
 }
 
 // SubBytes, ShiftRows and MixColumns of one round, then the round key.
-#define AES_FROUND(o0, o1, o2, o3, i0, i1, i2, i3, rk)                                                  \
-    o0 = (rk)[0] ^ FT0[i0 >> 24] ^ FT1[(i1 >> 16) & 0xff] ^ FT2[(i2 >> 8) & 0xff] ^ FT3[i3 & 0xff];     \
-    o1 = (rk)[1] ^ FT0[i1 >> 24] ^ FT1[(i2 >> 16) & 0xff] ^ FT2[(i3 >> 8) & 0xff] ^ FT3[i0 & 0xff];     \
-    o2 = (rk)[2] ^ FT0[i2 >> 24] ^ FT1[(i3 >> 16) & 0xff] ^ FT2[(i0 >> 8) & 0xff] ^ FT3[i1 & 0xff];     \
+#define AES_FROUND(o0, o1, o2, o3, i0, i1, i2, i3, rk)                                              \
+    o0 = (rk)[0] ^ FT0[i0 >> 24] ^ FT1[(i1 >> 16) & 0xff] ^ FT2[(i2 >> 8) & 0xff] ^ FT3[i3 & 0xff]; \
+    o1 = (rk)[1] ^ FT0[i1 >> 24] ^ FT1[(i2 >> 16) & 0xff] ^ FT2[(i3 >> 8) & 0xff] ^ FT3[i0 & 0xff]; \
+    o2 = (rk)[2] ^ FT0[i2 >> 24] ^ FT1[(i3 >> 16) & 0xff] ^ FT2[(i0 >> 8) & 0xff] ^ FT3[i1 & 0xff]; \
     o3 = (rk)[3] ^ FT0[i3 >> 24] ^ FT1[(i0 >> 16) & 0xff] ^ FT2[(i1 >> 8) & 0xff] ^ FT3[i2 & 0xff];
 
 // The inverse round of the equivalent inverse cipher (inverse ShiftRows order).
-#define AES_RROUND(o0, o1, o2, o3, i0, i1, i2, i3, rk)                                                  \
-    o0 = (rk)[0] ^ RT0[i0 >> 24] ^ RT1[(i3 >> 16) & 0xff] ^ RT2[(i2 >> 8) & 0xff] ^ RT3[i1 & 0xff];     \
-    o1 = (rk)[1] ^ RT0[i1 >> 24] ^ RT1[(i0 >> 16) & 0xff] ^ RT2[(i3 >> 8) & 0xff] ^ RT3[i2 & 0xff];     \
-    o2 = (rk)[2] ^ RT0[i2 >> 24] ^ RT1[(i1 >> 16) & 0xff] ^ RT2[(i0 >> 8) & 0xff] ^ RT3[i3 & 0xff];     \
+#define AES_RROUND(o0, o1, o2, o3, i0, i1, i2, i3, rk)                                              \
+    o0 = (rk)[0] ^ RT0[i0 >> 24] ^ RT1[(i3 >> 16) & 0xff] ^ RT2[(i2 >> 8) & 0xff] ^ RT3[i1 & 0xff]; \
+    o1 = (rk)[1] ^ RT0[i1 >> 24] ^ RT1[(i0 >> 16) & 0xff] ^ RT2[(i3 >> 8) & 0xff] ^ RT3[i2 & 0xff]; \
+    o2 = (rk)[2] ^ RT0[i2 >> 24] ^ RT1[(i1 >> 16) & 0xff] ^ RT2[(i0 >> 8) & 0xff] ^ RT3[i3 & 0xff]; \
     o3 = (rk)[3] ^ RT0[i3 >> 24] ^ RT1[(i2 >> 16) & 0xff] ^ RT2[(i1 >> 8) & 0xff] ^ RT3[i0 & 0xff];
 
 #define AES_FLAST(a, b, c, d, k) \
-    (word(FSB[(a) >> 24], FSB[((b) >> 16) & 0xff], FSB[((c) >> 8) & 0xff], FSB[(d) & 0xff]) ^ (k))
+    (word(FSB[(a) >> 24], FSB[((b) >> 16) & 0xff], FSB[((c) >> 8) & 0xff], FSB[(d)&0xff]) ^ (k))
 #define AES_RLAST(a, b, c, d, k) \
-    (word(RSB[(a) >> 24], RSB[((b) >> 16) & 0xff], RSB[((c) >> 8) & 0xff], RSB[(d) & 0xff]) ^ (k))
+    (word(RSB[(a) >> 24], RSB[((b) >> 16) & 0xff], RSB[((c) >> 8) & 0xff], RSB[(d)&0xff]) ^ (k))
 
 void xorBlock(uint8_t* dst, const uint8_t* a, const uint8_t* b) {
     for (int i = 0; i < 16; ++i) dst[i] = uint8_t(a[i] ^ b[i]);
@@ -152,10 +151,10 @@ void aesSetKey(AesContext* context, const uint8_t* key, int32_t bits) {
     std::memset(context->encryptKeys, 0, sizeof context->encryptKeys);
     std::memset(context->decryptKeys, 0, sizeof context->decryptKeys);
     switch (bits) {
-    case 128: context->rounds = 10; break;
-    case 192: context->rounds = 12; break;
-    case 256: context->rounds = 14; break;
-    default: context->rounds = 0; return;
+        case 128: context->rounds = 10; break;
+        case 192: context->rounds = 12; break;
+        case 256: context->rounds = 14; break;
+        default: context->rounds = 0; return;
     }
     if (key == nullptr) {
         context->rounds = 0;
@@ -168,10 +167,8 @@ void aesSetKey(AesContext* context, const uint8_t* key, int32_t bits) {
     for (int i = 0; i < nk; ++i) w[i] = loadBe32(key + 4 * i);
     for (int i = nk; i < total; ++i) {
         uint32_t temp = w[i - 1];
-        if (i % nk == 0)
-            temp = subWord((temp << 8) | (temp >> 24)) ^ kTables.rcon[i / nk - 1];
-        else if (nk > 6 && i % nk == 4)
-            temp = subWord(temp);
+        if (i % nk == 0) temp = subWord((temp << 8) | (temp >> 24)) ^ kTables.rcon[i / nk - 1];
+        else if (nk > 6 && i % nk == 4) temp = subWord(temp);
         w[i] = w[i - nk] ^ temp;
     }
 
@@ -255,8 +252,7 @@ void aesDecryptBlock(const AesContext* context, const uint8_t* input, uint8_t* o
     storeBe32(output + 12, AES_RLAST(t3, t2, t1, t0, rk[3]));
 }
 
-void aesCbcEncrypt(const AesContext* context, uint8_t* iv, const uint8_t* input, uint8_t* output,
-                   int32_t length) {
+void aesCbcEncrypt(const AesContext* context, uint8_t* iv, const uint8_t* input, uint8_t* output, int32_t length) {
     for (; length >= 16; length -= 16, input += 16, output += 16) {
         xorBlock(output, iv, input);
         aesEncryptBlock(context, output, output);
@@ -264,8 +260,7 @@ void aesCbcEncrypt(const AesContext* context, uint8_t* iv, const uint8_t* input,
     }
 }
 
-void aesCbcDecrypt(const AesContext* context, uint8_t* iv, const uint8_t* input, uint8_t* output,
-                   int32_t length) {
+void aesCbcDecrypt(const AesContext* context, uint8_t* iv, const uint8_t* input, uint8_t* output, int32_t length) {
     uint8_t kept[16];
     for (; length >= 16; length -= 16, input += 16, output += 16) {
         std::memcpy(kept, input, 16);

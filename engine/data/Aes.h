@@ -21,10 +21,8 @@ void aesDecryptBlock(const AesContext* context, const uint8_t* input, uint8_t* o
 // CBC over length / 16 whole blocks; a trailing partial block is neither
 // read nor written. The IV is updated so that a further call continues the
 // chain. Input and output may be the same buffer.
-void aesCbcEncrypt(const AesContext* context, uint8_t* iv, const uint8_t* input, uint8_t* output,
-                   int32_t length);
-void aesCbcDecrypt(const AesContext* context, uint8_t* iv, const uint8_t* input, uint8_t* output,
-                   int32_t length);
+void aesCbcEncrypt(const AesContext* context, uint8_t* iv, const uint8_t* input, uint8_t* output, int32_t length);
+void aesCbcDecrypt(const AesContext* context, uint8_t* iv, const uint8_t* input, uint8_t* output, int32_t length);
 
 // The cipher's tables. Forward/reverse tables k are table 0 rotated right by
 // 8k bits. The key-inverse tables (InvMixColumns by lookup) are built on the

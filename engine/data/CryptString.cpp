@@ -46,10 +46,8 @@ bool run(const std::string& data, const std::string& password, std::string* out,
         const size_t take = data.size() - at < 16 ? data.size() - at : 16;
         std::memset(in, 0, sizeof in);
         std::memcpy(in, data.data() + at, take);
-        if (encrypting)
-            aesEncryptBlock(&aes, in, result);
-        else
-            aesDecryptBlock(&aes, in, result);
+        if (encrypting) aesEncryptBlock(&aes, in, result);
+        else aesDecryptBlock(&aes, in, result);
         out->append(reinterpret_cast<const char*>(result), 16);
     }
     wipe(in, sizeof in);
@@ -66,10 +64,8 @@ bool cryptString(std::string data, std::string password, std::string* out, uint8
     const bool encrypting = direction == 1;
     bool ok = false;
     if (out != nullptr && !password.empty()) {
-        if (encrypting)
-            ok = !data.empty() && uint64_t(data.size()) <= UINT32_MAX;
-        else
-            ok = data.size() > 4;
+        if (encrypting) ok = !data.empty() && uint64_t(data.size()) <= UINT32_MAX;
+        else ok = data.size() > 4;
         if (ok) ok = run(data, password, out, encrypting);
     }
     wipe(password);

@@ -93,8 +93,7 @@ uint32_t hexToU32(const std::string& s) {
 const char* base64Alphabet() { return kAlphabet; }
 
 bool isBase64Char(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-           c == '/';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
 
 bool base64Encode(const std::string& in, std::string* out) {

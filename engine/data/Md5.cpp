@@ -41,7 +41,7 @@ void compress(uint32_t state[4], const uint32_t x[16]) {
 #define MD5_G(x, y, z) ((y) ^ ((z) & ((x) ^ (y))))
 #define MD5_H(x, y, z) ((x) ^ (y) ^ (z))
 #define MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
-#define MD5_STEP(f, a, b, c, d, k, s, t) \
+#define MD5_STEP(f, a, b, c, d, k, s, t)          \
     (a) += f((b), (c), (d)) + x[k] + uint32_t(t); \
     (a) = rotl((a), (s)) + (b);
 

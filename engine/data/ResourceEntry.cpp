@@ -12,7 +12,8 @@ constexpr size_t kSpan = kScramblePeriod * 8;
 struct ScramblePattern {
     unsigned char step[kSpan + kScramblePeriod];
     ScramblePattern() {
-        for (size_t i = 0; i < sizeof step; ++i) step[i] = static_cast<unsigned char>(kScrambleStart + i % kScramblePeriod);
+        for (size_t i = 0; i < sizeof step; ++i)
+            step[i] = static_cast<unsigned char>(kScrambleStart + i % kScramblePeriod);
     }
 };
 

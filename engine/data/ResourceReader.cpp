@@ -39,7 +39,8 @@ bool ResourceReader::open(const std::string& path) {
     const int64_t size = os::fileSize(file_);
     unsigned char trailer[kResourceTrailerSize];
     if (size < static_cast<int64_t>(kResourceTrailerSize) || !seekTo(file_, uint64_t(size) - kResourceTrailerSize) ||
-        std::fread(trailer, sizeof trailer, 1, file_) != 1 || trailer[0] != kResourceTag0 || trailer[1] != kResourceTag1) {
+        std::fread(trailer, sizeof trailer, 1, file_) != 1 || trailer[0] != kResourceTag0 ||
+        trailer[1] != kResourceTag1) {
         close();
         return false;
     }
@@ -68,7 +69,8 @@ bool ResourceReader::open(const std::string& path) {
         e.length = readBE32(r + 28);
         index_.push_back(e);
         const void* zero = std::memchr(e.name, '\0', kResourceNameBlock);
-        nameLength_.push_back(static_cast<uint8_t>(zero ? static_cast<const char*>(zero) - e.name : kResourceNameBlock));
+        nameLength_.push_back(
+            static_cast<uint8_t>(zero ? static_cast<const char*>(zero) - e.name : kResourceNameBlock));
         byName_.push_back(static_cast<uint32_t>(i));
     }
     std::sort(byName_.begin(), byName_.end(), [this](uint32_t a, uint32_t b) {

@@ -40,5 +40,5 @@ private:
     std::vector<ResourceEntry> index_;
     std::vector<uint8_t> nameLength_;  // length of each name block's text (24 without a zero byte)
     std::vector<uint32_t> byName_;     // index positions sorted by name, then position
-    uint64_t indexStart_ = 0;  // file position of the first index record
+    uint64_t indexStart_ = 0;          // file position of the first index record
 };

@@ -111,8 +111,8 @@ bool applyRollback(FILE* f, const std::string& path, bool verbose) {
     if (length < static_cast<uint64_t>(size)) {
         if (!os::truncateFile(f, length) || !os::syncFile(f)) return false;  // the record stays for a later try
         if (verbose) {
-            std::printf("Restored \"%s\" to its last complete state: cut back from %lld to %llu bytes.\n",
-                        path.c_str(), static_cast<long long>(size), static_cast<unsigned long long>(length));
+            std::printf("Restored \"%s\" to its last complete state: cut back from %lld to %llu bytes.\n", path.c_str(),
+                        static_cast<long long>(size), static_cast<unsigned long long>(length));
         }
     }
     return removeRollback(rollback);

@@ -18,7 +18,8 @@ struct AccentMap {
     unsigned char to[256];
     AccentMap() {
         for (int i = 0; i < 256; ++i) to[i] = static_cast<unsigned char>(i);
-        for (int i = 0; i < 52; ++i) to[static_cast<unsigned char>(kAccented[i])] = static_cast<unsigned char>(kPlain[i]);
+        for (int i = 0; i < 52; ++i)
+            to[static_cast<unsigned char>(kAccented[i])] = static_cast<unsigned char>(kPlain[i]);
     }
 };
 

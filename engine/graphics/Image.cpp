@@ -97,9 +97,8 @@ unsigned* Image::detach() {
 }
 
 unsigned Image::pixelWord(unsigned colour) {
-    const unsigned char bytes[4] = {
-        static_cast<unsigned char>(colour >> 16), static_cast<unsigned char>(colour >> 8),
-        static_cast<unsigned char>(colour), static_cast<unsigned char>(colour >> 24)};
+    const unsigned char bytes[4] = {static_cast<unsigned char>(colour >> 16), static_cast<unsigned char>(colour >> 8),
+                                    static_cast<unsigned char>(colour), static_cast<unsigned char>(colour >> 24)};
     unsigned word;
     std::memcpy(&word, bytes, 4);
     return word;
@@ -113,8 +112,7 @@ void Image::fill(unsigned colour) {
 }
 
 bool Image::blit(int x, int y, const Image* source) {
-    if (!source || !pixels || source->width <= 0 || source->height <= 0 || !source->pixels)
-        return false;
+    if (!source || !pixels || source->width <= 0 || source->height <= 0 || !source->pixels) return false;
     if (x >= width || y >= height) return true;
     int skipX = 0;
     int skipY = 0;
@@ -134,8 +132,7 @@ bool Image::blit(int x, int y, const Image* source) {
     for (int r = 0; r < rows; ++r) {
         const unsigned char* s = reinterpret_cast<const unsigned char*>(
             source->pixels + size_t(r + skipY) * size_t(source->width) + size_t(skipX));
-        unsigned char* d = reinterpret_cast<unsigned char*>(
-            pixels + size_t(r + y) * size_t(width) + size_t(x));
+        unsigned char* d = reinterpret_cast<unsigned char*>(pixels + size_t(r + y) * size_t(width) + size_t(x));
         for (int c = 0; c < cols; ++c, s += 4, d += 4) {
             const unsigned as = s[3];
             if (as == 0) continue;
@@ -153,18 +150,18 @@ bool Image::blit(int x, int y, const Image* source) {
 bool Image::loadMemory(const void* data, unsigned size, ImageType type) {
     const char* source = static_cast<const char*>(data);
     switch (type) {
-    case IMAGE_TYPE_PNG: return loadPng(source, size, false);
-    case IMAGE_TYPE_JPEG: return loadJpeg(source, size, false);
-    case IMAGE_TYPE_TGA: return loadTga(source, size, false);
-    default: loadError = ImageError::NotPicture; return false;
+        case IMAGE_TYPE_PNG: return loadPng(source, size, false);
+        case IMAGE_TYPE_JPEG: return loadJpeg(source, size, false);
+        case IMAGE_TYPE_TGA: return loadTga(source, size, false);
+        default: loadError = ImageError::NotPicture; return false;
     }
 }
 
 bool Image::loadFile(const char* path, ImageType type) {
     switch (type) {
-    case IMAGE_TYPE_PNG: return loadPng(path, 0, true);
-    case IMAGE_TYPE_JPEG: return loadJpeg(path, 0, true);
-    case IMAGE_TYPE_TGA: return loadTga(path, 0, true);
-    default: loadError = ImageError::NotPicture; return false;
+        case IMAGE_TYPE_PNG: return loadPng(path, 0, true);
+        case IMAGE_TYPE_JPEG: return loadJpeg(path, 0, true);
+        case IMAGE_TYPE_TGA: return loadTga(path, 0, true);
+        default: loadError = ImageError::NotPicture; return false;
     }
 }

@@ -60,8 +60,8 @@ void jpegSkipInputData(j_decompress_ptr cinfo, long count) {
 
 void setJpegMemorySource(j_decompress_ptr cinfo, const void* data, unsigned size) {
     if (!cinfo->src) {
-        cinfo->src = static_cast<jpeg_source_mgr*>(
-            (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(JpegMemorySource)));
+        cinfo->src = static_cast<jpeg_source_mgr*>((*cinfo->mem->alloc_small)(
+            reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(JpegMemorySource)));
     }
     jpeg_source_mgr* src = cinfo->src;
     src->init_source = jpegInitSource;
@@ -94,10 +94,8 @@ bool decodeJpeg(JpegReadState& st, Image& image, const char* source, unsigned si
     if (setjmp(st.err.jump)) return false;
     st.created = true;
     jpeg_create_decompress(&st.cinfo);
-    if (st.file)
-        jpeg_stdio_src(&st.cinfo, st.file);
-    else
-        setJpegMemorySource(&st.cinfo, source, size);
+    if (st.file) jpeg_stdio_src(&st.cinfo, st.file);
+    else setJpegMemorySource(&st.cinfo, source, size);
     jpeg_read_header(&st.cinfo, TRUE);
     if (st.cinfo.image_width == 0 || st.cinfo.image_height == 0) return false;
     if (!Image::readableSize(st.cinfo.image_width, st.cinfo.image_height)) {
@@ -131,8 +129,7 @@ bool decodeJpeg(JpegReadState& st, Image& image, const char* source, unsigned si
     st.error = ImageError::NotPicture;
 
     jpeg_start_decompress(&st.cinfo);
-    if (st.cinfo.output_components != components || st.cinfo.output_width != width ||
-        st.cinfo.output_height != height)
+    if (st.cinfo.output_components != components || st.cinfo.output_width != width || st.cinfo.output_height != height)
         return false;
     // Every row of the Image is written: input that ends early decodes as
     // whatever the library makes of the end-of-image code put in its place.

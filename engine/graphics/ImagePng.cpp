@@ -114,8 +114,7 @@ bool encodePng(PngWriteState& st, const Image& image) {
     if (setjmp(png_jmpbuf(st.png))) return false;
     png_init_io(st.png, st.file);
     png_set_IHDR(st.png, st.info, png_uint_32(image.getWidth()), png_uint_32(image.getHeight()), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(st.png, st.info);
     // The pixels already hold R, G, B, A bytes: each row goes out as it is.
     const unsigned* pixels = image.getPixels();
@@ -157,10 +156,8 @@ bool Image::loadPng(const char* source, unsigned size, bool fromFile) {
     bool ok = false;
     st.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (st.png) st.info = png_create_info_struct(st.png);
-    if (st.png && st.info)
-        ok = decodePng(st, *this);
-    else
-        st.error = ImageError::OutOfMemory;
+    if (st.png && st.info) ok = decodePng(st, *this);
+    else st.error = ImageError::OutOfMemory;
     png_destroy_read_struct(st.png ? &st.png : nullptr, st.info ? &st.info : nullptr, nullptr);
     if (st.file) {
         if (!ok && st.error == ImageError::NotPicture && std::ferror(st.file)) st.error = ImageError::Unreadable;

@@ -4,8 +4,8 @@
 bool Image::save(const char* path, int format) const {
     if (!path || !pixels || width <= 0 || height <= 0) return false;
     switch (format) {
-    case IMAGE_TYPE_PNG: return ImageCodec::savePng(*this, path);
-    case IMAGE_TYPE_JPEG: return ImageCodec::saveJpeg(*this, path);
-    default: return false;
+        case IMAGE_TYPE_PNG: return ImageCodec::savePng(*this, path);
+        case IMAGE_TYPE_JPEG: return ImageCodec::saveJpeg(*this, path);
+        default: return false;
     }
 }

@@ -46,7 +46,8 @@ bool Image::loadTga(const char* source, unsigned size, bool fromFile) {
             return false;
         }
         const int64_t fileSize = os::fileSize(input.file);
-        if (fileSize < int64_t(TGA_HEADER_SIZE) || std::fread(header, 1, TGA_HEADER_SIZE, input.file) != TGA_HEADER_SIZE) {
+        if (fileSize < int64_t(TGA_HEADER_SIZE) ||
+            std::fread(header, 1, TGA_HEADER_SIZE, input.file) != TGA_HEADER_SIZE) {
             if (std::ferror(input.file)) loadError = ImageError::Unreadable;
             std::fclose(input.file);
             return false;

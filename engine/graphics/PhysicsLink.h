@@ -11,10 +11,10 @@ class PhysicsBody;
 
 // What a mesh may read from a linked body.
 struct PhysicsBodyState {
-    uint8_t created = 0;          // the body's created flag, as stored
-    bool hasRigidBody = false;    // the rigid body exists
-    bool hasMotionState = false;  // ... and has a motion state
-    ORVA_Float3 origin{};         // world-transform origin (with a motion state)
+    uint8_t created = 0;                   // the body's created flag, as stored
+    bool hasRigidBody = false;             // the rigid body exists
+    bool hasMotionState = false;           // ... and has a motion state
+    ORVA_Float3 origin{};                  // world-transform origin (with a motion state)
     float qw = 1, qx = 0, qy = 0, qz = 0;  // orientation (with a rigid body)
 };
 

@@ -18,9 +18,7 @@ namespace {
 // so no glyph is taller than this many rows.
 constexpr int64_t MAX_GRADIENT_ROWS = int64_t(0xFFFF) * 5 / 4;
 
-int clampToInt(int64_t v) {
-    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
-}
+int clampToInt(int64_t v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v); }
 
 // Pixel word with alpha 255 for a colour 0xRRGGBB (bytes R, G, B, A).
 unsigned opaqueWord(unsigned rgb) { return Image::pixelWord(0xFF000000u | (rgb & 0xFFFFFFu)); }
@@ -175,7 +173,8 @@ void TrueTypeFont::rebuildGradient() {
     for (int64_t i = 0; i < rows; ++i) {
         const int t = int(double(i) * double(f) * 100.0);
         unsigned char row[4] = {0, 0, 0, 0};
-        for (int c = 0; c < 3; ++c) row[c] = static_cast<unsigned char>(int(double(t8[c] * (100 - t) + b8[c] * t) * hundredth));
+        for (int c = 0; c < 3; ++c)
+            row[c] = static_cast<unsigned char>(int(double(t8[c] * (100 - t) + b8[c] * t) * hundredth));
         std::memcpy(&table[i], row, 4);
     }
     gradient = table;
@@ -206,12 +205,22 @@ unsigned TrueTypeFont::decodeUtf8(const char* text, size_t length, size_t* index
     unsigned code;
     if (l < 0x80) return l;
     if (l < 0xC0) return 0;
-    if (l < 0xE0) { n = 2; code = l & 0x1Fu; }
-    else if (l < 0xF0) { n = 3; code = l & 0x0Fu; }
-    else if (l < 0xF8) { n = 4; code = l & 0x07u; }
-    else if (l < 0xFC) { n = 5; code = l & 0x03u; }
-    else if (l < 0xFE) { n = 6; code = l & 0x01u; }
-    else return 0;
+    if (l < 0xE0) {
+        n = 2;
+        code = l & 0x1Fu;
+    } else if (l < 0xF0) {
+        n = 3;
+        code = l & 0x0Fu;
+    } else if (l < 0xF8) {
+        n = 4;
+        code = l & 0x07u;
+    } else if (l < 0xFC) {
+        n = 5;
+        code = l & 0x03u;
+    } else if (l < 0xFE) {
+        n = 6;
+        code = l & 0x01u;
+    } else return 0;
     code <<= 6 * (n - 1);
     for (int k = 1; k < n; ++k) {
         // A following byte past the end of the text contributes nothing.
@@ -318,7 +327,8 @@ void TrueTypeFont::blendGlyph(const unsigned char* coverage, int glyphWidth, int
             if (h == 0) continue;
             if (gradient && entry < gradientRows) colour = gradient[entry];
             const unsigned char* c = reinterpret_cast<const unsigned char*>(&colour);
-            unsigned char* d = reinterpret_cast<unsigned char*>(pixels + size_t(row) * size_t(bufferWidth) + size_t(column));
+            unsigned char* d =
+                reinterpret_cast<unsigned char*>(pixels + size_t(row) * size_t(bufferWidth) + size_t(column));
             if (d[3] == 0) {
                 d[0] = c[0];
                 d[1] = c[1];

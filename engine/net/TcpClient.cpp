@@ -57,14 +57,10 @@ bool TcpClient::poll(std::string* out) {
     bool readable = false;
     SendBacklog* backlog = &backlog_;
     switch (waitReadableWriting(&socket_, &backlog, &readable, 1, kNetPollWaitMillis)) {
-        case os::SocketWait::Failed:
-            drop();
-            return false;
+        case os::SocketWait::Failed: drop(); return false;
         case os::SocketWait::Timeout:
-        case os::SocketWait::Interrupted:
-            return false;
-        case os::SocketWait::Ready:
-            break;
+        case os::SocketWait::Interrupted: return false;
+        case os::SocketWait::Ready: break;
     }
     if (!readable) return false;
     char buffer[kNetChunkBytes];

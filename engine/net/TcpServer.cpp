@@ -48,9 +48,7 @@ bool TcpServer::listen(uint16_t port) {
     return true;
 }
 
-uint16_t TcpServer::port() const {
-    return listener_ == os::kNoSocket ? 0 : os::socketLocalPort(listener_);
-}
+uint16_t TcpServer::port() const { return listener_ == os::kNoSocket ? 0 : os::socketLocalPort(listener_); }
 
 bool TcpServer::send(const std::string* data, uint32_t n) {
     if (data == nullptr || data->empty()) return true;
@@ -91,14 +89,10 @@ uint32_t TcpServer::poll(std::string* out) {
     }
 
     switch (waitReadableWriting(set, backlogOf, readable, count, kNetPollWaitMillis)) {
-        case os::SocketWait::Failed:
-            dropAll();
-            return 0;
+        case os::SocketWait::Failed: dropAll(); return 0;
         case os::SocketWait::Timeout:
-        case os::SocketWait::Interrupted:
-            return 0;
-        case os::SocketWait::Ready:
-            break;
+        case os::SocketWait::Interrupted: return 0;
+        case os::SocketWait::Ready: break;
     }
 
     char buffer[kNetChunkBytes];

@@ -24,9 +24,9 @@ public:
     uint32_t serial = 0;
     AudioBuffer* head = nullptr;  // play queue, linked through AudioBuffer::next
     AudioBuffer* tail = nullptr;
-    uint32_t offset = 0;          // byte offset of the next frame in head
-    uint32_t fraction = 0;        // position between two source frames, of 2^32
-    uint64_t step = 0;            // source frames per output frame, 32.32 fixed point
+    uint32_t offset = 0;    // byte offset of the next frame in head
+    uint32_t fraction = 0;  // position between two source frames, of 2^32
+    uint64_t step = 0;      // source frames per output frame, 32.32 fixed point
     bool paused = false;
     uint32_t volume = 0xFFFFFFFFu;
     std::vector<int16_t> played;  // test record
@@ -124,8 +124,7 @@ void completeHead(Mixer& m, AudioDevice* d, uint64_t frame) {
 // position; a position beyond a buffer's end carries into the next one.
 void completeFinished(Mixer& m, AudioDevice* d, uint64_t frame) {
     const uint32_t align = d->format.blockAlign;
-    while (d->head != nullptr &&
-           static_cast<uint64_t>(d->offset) + align > d->head->length) {
+    while (d->head != nullptr && static_cast<uint64_t>(d->offset) + align > d->head->length) {
         uint64_t excess = d->offset > d->head->length ? d->offset - d->head->length : 0;
         completeHead(m, d, frame);
         d->offset = static_cast<uint32_t>(excess - excess % align);
@@ -144,9 +143,7 @@ void readFrame(const AudioDevice* d, const uint8_t* p, int32_t* out) {
     }
 }
 
-int32_t scale(int32_t v, uint32_t volume) {
-    return static_cast<int32_t>(static_cast<int64_t>(v) * volume / 0xFFFF);
-}
+int32_t scale(int32_t v, uint32_t volume) { return static_cast<int32_t>(static_cast<int64_t>(v) * volume / 0xFFFF); }
 
 void mixDevice(Mixer& m, AudioDevice* d, int32_t* accum, uint32_t frames) {
     const uint32_t align = d->format.blockAlign;

@@ -18,7 +18,7 @@ struct AudioFormat {
     uint16_t channels = 0;   // 1 to 8
     uint32_t samplesPerSec = 0;
     uint32_t avgBytesPerSec = 0;
-    uint16_t blockAlign = 0;  // channels * bitsPerSample / 8
+    uint16_t blockAlign = 0;     // channels * bitsPerSample / 8
     uint16_t bitsPerSample = 0;  // 8 (unsigned) or 16 (signed, little-endian)
     uint16_t extraSize = 0;
 };
@@ -49,8 +49,7 @@ class AudioDevice;  // opaque
 
 // instance: the pointer given to audioOpen. buffer: the finished buffer for
 // Done, null otherwise.
-using AudioCallback = void (*)(AudioDevice* device, AudioMessage message, void* instance,
-                               AudioBuffer* buffer);
+using AudioCallback = void (*)(AudioDevice* device, AudioMessage message, void* instance, AudioBuffer* buffer);
 
 // True for PCM with 8 or 16 bits, 1 to 8 channels, a rate above 0 and a
 // block align of channels times bytes per sample.

@@ -26,10 +26,10 @@ void audioTestPump(uint32_t frames);
 uint32_t audioTestSerial(AudioDevice* device);
 
 struct AudioTestCompletion {
-    uint32_t serial;      // device
+    uint32_t serial;  // device
     const AudioBuffer* buffer;
-    uint32_t length;      // the buffer's length when it was written
-    uint64_t frame;       // output frames mixed before the completion
+    uint32_t length;  // the buffer's length when it was written
+    uint64_t frame;   // output frames mixed before the completion
 };
 
 // Everything mixed so far, interleaved output samples.

@@ -10,13 +10,13 @@ constexpr uint32_t JOYSTICK_AXES = 6;  // X, Y, Z, R, U, V
 constexpr uint32_t JOYSTICK_POV_CENTERED = 0xFFFF;
 
 struct JoystickReading {
-    uint32_t buttons;               // bit n: button n + 1 held (first 32 buttons)
-    uint32_t pov;                   // hundredths of a degree clockwise from forward; 0xFFFF centred or no hat
-    uint32_t axes[JOYSTICK_AXES];   // positions within the axis ranges of JoystickCaps
+    uint32_t buttons;              // bit n: button n + 1 held (first 32 buttons)
+    uint32_t pov;                  // hundredths of a degree clockwise from forward; 0xFFFF centred or no hat
+    uint32_t axes[JOYSTICK_AXES];  // positions within the axis ranges of JoystickCaps
 };
 
 struct JoystickCaps {
-    uint32_t axisCount;             // 0 to 6
+    uint32_t axisCount;  // 0 to 6
     uint32_t buttonCount;
     bool hasPov;
     uint32_t axisMin[JOYSTICK_AXES];

@@ -40,9 +40,9 @@ SocketHandle socketAccept(SocketHandle listener);
 uint16_t socketLocalPort(SocketHandle s);
 
 // Results of socketReceive besides a byte count above 0.
-constexpr int64_t kReceiveClosed = 0;    // the peer closed its end
-constexpr int64_t kReceiveNoData = -1;   // nothing to read yet
-constexpr int64_t kReceiveError = -2;    // the connection failed
+constexpr int64_t kReceiveClosed = 0;   // the peer closed its end
+constexpr int64_t kReceiveNoData = -1;  // nothing to read yet
+constexpr int64_t kReceiveError = -2;   // the connection failed
 // Reads up to capacity bytes without waiting.
 int64_t socketReceive(SocketHandle s, void* buffer, size_t capacity);
 // Result of socketSend besides a byte count of 0 or more.
@@ -61,8 +61,7 @@ enum class SocketWait {
 // (data, a closed peer, an error or a pending connection). readable[i]
 // tells about sockets[i]. Under the manual clock it does not block: a
 // wait that finds nothing advances the clock by timeoutMs.
-SocketWait socketWaitReadable(const SocketHandle* sockets, bool* readable, size_t count,
-                              int32_t timeoutMs);
+SocketWait socketWaitReadable(const SocketHandle* sockets, bool* readable, size_t count, int32_t timeoutMs);
 
 // What a wait looks for on one socket, and what it found there. A closed
 // peer or a failed connection counts as both: the receive or send that

@@ -28,10 +28,10 @@ struct WindowDesc {
     const char* title = "";
     int32_t x = 0;
     int32_t y = 0;
-    int32_t width = 300;   // client size
+    int32_t width = 300;  // client size
     int32_t height = 300;
     bool resizable = true;
-    bool hidden = true;    // made hidden; showWindow() maps it
+    bool hidden = true;  // made hidden; showWindow() maps it
     bool opengl = true;
     GLFormat format;
     WindowProc proc = nullptr;  // receives dispatched and synchronous messages

@@ -41,8 +41,8 @@ uint8_t PhysicsWorld::init() {
     }
     if (g_broadphase) g_solver = physics_detail::alignedNew<btSequentialImpulseConstraintSolver>();
     if (g_solver) {
-        setWorld(physics_detail::alignedNew<btDiscreteDynamicsWorld>(g_dispatcher, g_broadphase, g_solver,
-                                                                     g_configuration));
+        setWorld(
+            physics_detail::alignedNew<btDiscreteDynamicsWorld>(g_dispatcher, g_broadphase, g_solver, g_configuration));
     }
     if (g_world) {
         g_ready = 1;
@@ -110,8 +110,7 @@ btAxisSweep3* PhysicsWorld::broadphase(btAxisSweep3* value, uint8_t flag) {
     return g_broadphase;
 }
 
-btSequentialImpulseConstraintSolver* PhysicsWorld::solver(btSequentialImpulseConstraintSolver* value,
-                                                          uint8_t flag) {
+btSequentialImpulseConstraintSolver* PhysicsWorld::solver(btSequentialImpulseConstraintSolver* value, uint8_t flag) {
     if (flag == 1) g_solver = value;
     return g_solver;
 }

@@ -25,9 +25,7 @@ void App::informUser(const char* caption, const char* text) {
     os::showMessageBox(getHwnd(), caption, text, os::MESSAGEBOX_INFO);
 }
 
-void App::informUser(const std::string& caption, const std::string& text) {
-    informUser(caption.c_str(), text.c_str());
-}
+void App::informUser(const std::string& caption, const std::string& text) { informUser(caption.c_str(), text.c_str()); }
 
 bool App::askQuestion(const char* caption, const char* text, uint8_t question) {
     if (!caption || !text) return false;
@@ -43,8 +41,8 @@ bool App::askQuestion(const std::string& caption, const std::string& text, uint8
     return askQuestion(caption.c_str(), text.c_str(), question);
 }
 
-std::string App::promptText(uint32_t maximum, std::string defaultText, std::string caption,
-                            std::string confirmLabel, std::string cancelLabel) {
+std::string App::promptText(uint32_t maximum, std::string defaultText, std::string caption, std::string confirmLabel,
+                            std::string cancelLabel) {
     if (maximum == 0) return std::string();
     if (maximum > PROMPT_MAX_BYTES) maximum = PROMPT_MAX_BYTES;
     cutUtf8(&caption, PROMPT_CAPTION_BYTES);

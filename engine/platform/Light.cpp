@@ -4,8 +4,7 @@ namespace {
 uint8_t g_lighting = 0;
 }
 
-Light::Light()
-    : position{0, 0, 0}, ambient{1, 1, 1}, diffuse{1, 1, 1}, specular{1, 1, 1}, directional(1), enabled(0) {}
+Light::Light() : position{0, 0, 0}, ambient{1, 1, 1}, diffuse{1, 1, 1}, specular{1, 1, 1}, directional(1), enabled(0) {}
 
 Light* Light::get(uint16_t n) {
     static Light table[8];

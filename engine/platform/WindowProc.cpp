@@ -36,9 +36,7 @@ void keepMinimumSize(uintptr_t edge, os::Rect* r) {
 intptr_t windowProc(os::Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     App::instance();
     switch (message) {
-        case os::MSG_DESTROY:
-            App::setQuitFlag(1);
-            return 0;
+        case os::MSG_DESTROY: App::setQuitFlag(1); return 0;
         case os::MSG_CLOSE:
         case os::MSG_QUIT:
             App::setQuitFlag(1);
@@ -58,13 +56,9 @@ intptr_t windowProc(os::Window* window, uint32_t message, uintptr_t wParam, intp
             return os::defWindowProc(window, message, wParam, lParam);
         }
         case os::MSG_KEYDOWN:
-        case os::MSG_SYSKEYDOWN:
-            recordKey(wParam, 1);
-            return os::defWindowProc(window, message, wParam, lParam);
+        case os::MSG_SYSKEYDOWN: recordKey(wParam, 1); return os::defWindowProc(window, message, wParam, lParam);
         case os::MSG_KEYUP:
-        case os::MSG_SYSKEYUP:
-            recordKey(wParam, 0);
-            return os::defWindowProc(window, message, wParam, lParam);
+        case os::MSG_SYSKEYUP: recordKey(wParam, 0); return os::defWindowProc(window, message, wParam, lParam);
         case os::MSG_LBUTTONDOWN:
         case os::MSG_LBUTTONUP:
             Mouse::setButtonState(0, message == os::MSG_LBUTTONDOWN ? 1 : 0);
@@ -89,7 +83,6 @@ intptr_t windowProc(os::Window* window, uint32_t message, uintptr_t wParam, intp
             Screen::refreshMinimum(false);  // the frame may have come or changed since
             keepMinimumSize(wParam, reinterpret_cast<os::Rect*>(lParam));
             return 1;
-        default:
-            return os::defWindowProc(window, message, wParam, lParam);
+        default: return os::defWindowProc(window, message, wParam, lParam);
     }
 }

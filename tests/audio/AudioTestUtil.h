@@ -21,15 +21,24 @@ inline void put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
 }
 
 // A canonical 44-byte-header WAV around the given sample bytes.
-inline std::vector<uint8_t> wavBytes(const std::vector<uint8_t>& data, uint16_t channels,
-                                     uint32_t rate, uint16_t bits) {
+inline std::vector<uint8_t> wavBytes(const std::vector<uint8_t>& data, uint16_t channels, uint32_t rate,
+                                     uint16_t bits) {
     std::vector<uint8_t> v(44 + data.size());
     const uint16_t align = static_cast<uint16_t>(channels * bits / 8);
     std::copy(data.begin(), data.end(), v.begin() + 44);
-    v[0] = 'R'; v[1] = 'I'; v[2] = 'F'; v[3] = 'F';
+    v[0] = 'R';
+    v[1] = 'I';
+    v[2] = 'F';
+    v[3] = 'F';
     put32(v, 4, static_cast<uint32_t>(36 + data.size()));
-    v[8] = 'W'; v[9] = 'A'; v[10] = 'V'; v[11] = 'E';
-    v[12] = 'f'; v[13] = 'm'; v[14] = 't'; v[15] = ' ';
+    v[8] = 'W';
+    v[9] = 'A';
+    v[10] = 'V';
+    v[11] = 'E';
+    v[12] = 'f';
+    v[13] = 'm';
+    v[14] = 't';
+    v[15] = ' ';
     put32(v, 16, 16);
     put16(v, 20, 1);
     put16(v, 22, channels);
@@ -37,7 +46,10 @@ inline std::vector<uint8_t> wavBytes(const std::vector<uint8_t>& data, uint16_t 
     put32(v, 28, rate * align);
     put16(v, 32, align);
     put16(v, 34, bits);
-    v[36] = 'd'; v[37] = 'a'; v[38] = 't'; v[39] = 'a';
+    v[36] = 'd';
+    v[37] = 'a';
+    v[38] = 't';
+    v[39] = 'a';
     put32(v, 40, static_cast<uint32_t>(data.size()));
     return v;
 }

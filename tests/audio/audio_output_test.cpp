@@ -82,9 +82,9 @@ TEST(AudioFormat, OnlyPlainPcmWithConsistentBlockAlignIsSupported) {
         uint16_t align, bits;
         bool ok;
     } cases[] = {
-        {1, 1, 22050, 1, 8, true},   {1, 2, 44100, 4, 16, true},  {1, 8, 8000, 16, 16, true},
-        {3, 1, 44100, 4, 32, false}, {1, 1, 44100, 3, 24, false}, {1, 0, 44100, 0, 16, false},
-        {1, 9, 44100, 18, 16, false}, {1, 1, 0, 2, 16, false},    {1, 2, 44100, 2, 16, false},
+        {1, 1, 22050, 1, 8, true},    {1, 2, 44100, 4, 16, true},  {1, 8, 8000, 16, 16, true},
+        {3, 1, 44100, 4, 32, false},  {1, 1, 44100, 3, 24, false}, {1, 0, 44100, 0, 16, false},
+        {1, 9, 44100, 18, 16, false}, {1, 1, 0, 2, 16, false},     {1, 2, 44100, 2, 16, false},
         {0, 1, 44100, 2, 16, false},
     };
     for (const Case& c : cases) {
@@ -117,8 +117,7 @@ TEST_F(AudioOutput, BuffersPlayInOrderAndCompleteWhenTheirLastFramePlayed) {
 
     EXPECT_EQ(os::audioTestMixed(),
               (std::vector<int16_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(os::audioTestPlayed(os::audioTestSerial(d)),
-              (std::vector<int16_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(os::audioTestPlayed(os::audioTestSerial(d)), (std::vector<int16_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     auto c = os::audioTestCompletions();
     ASSERT_EQ(c.size(), 3u);
     EXPECT_EQ(c[0].buffer, &a.header);
@@ -130,8 +129,7 @@ TEST_F(AudioOutput, BuffersPlayInOrderAndCompleteWhenTheirLastFramePlayed) {
     ASSERT_EQ(g_done.size(), 3u);
     EXPECT_EQ(g_done[0].instance, &tag);
     for (Buf* x : {&a, &empty, &b}) {
-        EXPECT_EQ(x->header.flags.load() & (os::AUDIO_BUFFER_DONE | os::AUDIO_BUFFER_INQUEUE),
-                  os::AUDIO_BUFFER_DONE);
+        EXPECT_EQ(x->header.flags.load() & (os::AUDIO_BUFFER_DONE | os::AUDIO_BUFFER_INQUEUE), os::AUDIO_BUFFER_DONE);
     }
 
     Buf unprepared(pcm16({1}));
@@ -181,13 +179,12 @@ TEST_F(AudioOutput, VolumeScalesEachChannelAndDevicesMixWithClipping) {
     queue(e, b);
     os::audioTestPump(3);
     auto scaled = [](int v) { return static_cast<int16_t>(static_cast<int64_t>(v) * 32639 / 65535); };
-    EXPECT_EQ(os::audioTestPlayed(os::audioTestSerial(e)),
-              (std::vector<int16_t>{scaled(1000), scaled(1000), scaled(-1001), scaled(-1001),
-                                    scaled(30000), scaled(30000)}));
+    EXPECT_EQ(
+        os::audioTestPlayed(os::audioTestSerial(e)),
+        (std::vector<int16_t>{scaled(1000), scaled(1000), scaled(-1001), scaled(-1001), scaled(30000), scaled(30000)}));
     EXPECT_EQ(os::audioTestMixed(),
               (std::vector<int16_t>{static_cast<int16_t>(1000 + scaled(1000)), scaled(1000),
-                                    static_cast<int16_t>(-2000 + scaled(-1001)), scaled(-1001),
-                                    32767, scaled(30000)}));
+                                    static_cast<int16_t>(-2000 + scaled(-1001)), scaled(-1001), 32767, scaled(30000)}));
 }
 
 TEST_F(AudioOutput, ConvertsSampleSizeChannelsAndRate) {
@@ -240,14 +237,14 @@ TEST_F(AudioOutput, RateConversionMatchesSoxAcrossAQueueThatRunsDry) {
         std::vector<int16_t> source(count);
         for (size_t i = 0; i < count; ++i) {
             const double t = static_cast<double>(i) / c.in;
-            source[i] = static_cast<int16_t>(12000 * std::sin(2 * M_PI * 311 * t) +
-                                             8000 * std::sin(2 * M_PI * 1187 * t + 1));
+            source[i] =
+                static_cast<int16_t>(12000 * std::sin(2 * M_PI * 311 * t) + 8000 * std::sin(2 * M_PI * 1187 * t + 1));
         }
         const std::string in = tmp.file("in.wav");
         const std::string ref = tmp.file("ref.raw");
         audiotest::writeFile(in, audiotest::wavBytes(pcm16(source), 1, c.in, 16));
-        const std::string cmd = "sox -D " + in + " -t raw -e signed-integer -b 16 -L " + ref + " rate " +
-                                std::to_string(c.out);
+        const std::string cmd =
+            "sox -D " + in + " -t raw -e signed-integer -b 16 -L " + ref + " rate " + std::to_string(c.out);
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
         const auto refBytes = audiotest::readFile(ref);
         std::vector<int16_t> expected(refBytes.size() / 2);
@@ -262,9 +259,9 @@ TEST_F(AudioOutput, RateConversionMatchesSoxAcrossAQueueThatRunsDry) {
         const size_t cuts[] = {0, count / 3 + 1, count / 2, 2 * count / 3 + 5, count};
         std::vector<std::unique_ptr<Buf>> bufs;
         for (size_t k = 0; k + 1 < std::size(cuts); ++k) {
-            bufs.push_back(std::make_unique<Buf>(pcm16(std::vector<int16_t>(
-                source.begin() + static_cast<std::ptrdiff_t>(cuts[k]),
-                source.begin() + static_cast<std::ptrdiff_t>(cuts[k + 1])))));
+            bufs.push_back(std::make_unique<Buf>(
+                pcm16(std::vector<int16_t>(source.begin() + static_cast<std::ptrdiff_t>(cuts[k]),
+                                           source.begin() + static_cast<std::ptrdiff_t>(cuts[k + 1])))));
             queue(d, *bufs.back());
             os::audioTestPump(static_cast<uint32_t>((cuts[k + 1] - cuts[k]) * c.out / c.in + 8));
         }

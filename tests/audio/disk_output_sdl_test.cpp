@@ -173,8 +173,10 @@ TEST(DiskOutput, SamplesAndMusicReachTheRealDevice) {
     // queue). The module's beat is regular, so a speed only 5 % off still
     // correlates about 0.8; white noise about 0.05.
     const std::string ref = tmp.file("ref.raw");
-    const std::string cmd = std::string("openmpt123 --quiet --batch --stdout --no-float --samplerate 44100 "
-                                        "--channels 2 --end-time 7 ") + path + " > " + ref;
+    const std::string cmd = std::string(
+                                "openmpt123 --quiet --batch --stdout --no-float --samplerate 44100 "
+                                "--channels 2 --end-time 7 ") +
+                            path + " > " + ref;
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     const auto other = levels(samplesOf(audiotest::readFile(ref)), 0);
     const auto engine = levels(all, static_cast<size_t>(beforeMusic / 2) & ~size_t{1});

@@ -49,8 +49,8 @@ TEST_F(MemoryReaderTest, SeekComputesIn64BitsAndAllowsPositionsPastTheEnd) {
         {3, SEEK_CUR, 7, 0, 10},
         {-8, SEEK_CUR, 7, -1, 7},
         {-4, SEEK_END, 0, 0, 16},
-        {120, SEEK_SET, 0, 0, 120},   // size + 100
-        {0, 7, 3, -1, 3},             // unknown whence
+        {120, SEEK_SET, 0, 0, 120},  // size + 100
+        {0, 7, 3, -1, 3},            // unknown whence
         {INT_MAX, SEEK_SET, 0, 0, INT_MAX},
         {INT_MAX, SEEK_CUR, 1, -1, 1},  // beyond the 32-bit range
         {INT_MAX, SEEK_END, 0, -1, 0},
@@ -81,8 +81,7 @@ TEST_F(MemoryReaderTest, ReadCopiesWholeCountsAndZeroFillsAShortRead) {
     ASSERT_EQ(m()->Seek(m(), 16, SEEK_SET), 0);
     std::fill(out, out + 10, 0xEE);
     EXPECT_EQ(m()->Read(m(), out, 10), 0);
-    EXPECT_EQ(std::vector<uint8_t>(out, out + 10),
-              (std::vector<uint8_t>{216, 217, 218, 219, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 10), (std::vector<uint8_t>{216, 217, 218, 219, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(r_.position, 20);
     EXPECT_EQ(m()->Eof(m()), -1);
 

@@ -29,9 +29,8 @@ uint32_t serialOf(uint8_t slot) { return os::audioTestSerial(slotRef(slot).devic
 // flag is cleared when the pass starts, and a slot operation cannot run
 // before the pass has ended.
 void settle(uint8_t slot) {
-    ASSERT_TRUE(os::audioTestWaitUntil([&] {
-        return slotRef(slot).needsRefill.load() == 0 || slotRef(slot).paused.load() == 1;
-    }));
+    ASSERT_TRUE(os::audioTestWaitUntil(
+        [&] { return slotRef(slot).needsRefill.load() == 0 || slotRef(slot).paused.load() == 1; }));
     SamplePlayer::setSlotLoop(slot, slotRef(slot).loop.load());
 }
 
@@ -422,8 +421,8 @@ TEST_F(SamplePlayerTest, InstalledWavFilesLoadAndPlay) {
         const auto bytes = audiotest::readFile(path);
         ASSERT_GT(bytes.size(), 44u);
         SamplePlayer::shutdown();
-        const uint32_t rate = static_cast<uint32_t>(bytes[24]) | (bytes[25] << 8) |
-                              (bytes[26] << 16) | (static_cast<uint32_t>(bytes[27]) << 24);
+        const uint32_t rate = static_cast<uint32_t>(bytes[24]) | (bytes[25] << 8) | (bytes[26] << 16) |
+                              (static_cast<uint32_t>(bytes[27]) << 24);
         ASSERT_TRUE(os::audioUseTestDevice(true, rate, 1));
         SamplePlayer::init();
         uint8_t s = SamplePlayer::loadWavFile(path.c_str());

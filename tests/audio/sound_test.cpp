@@ -98,9 +98,8 @@ TEST_F(SoundTest, ModuleFromMemoryPlaysOnTheMusicThread) {
     pumpMusic(40);
     auto played = os::audioTestPlayed(kMusicDevice);
     ASSERT_GE(played.size(), 40u * 1024 * 2);
-    size_t loud = static_cast<size_t>(std::count_if(played.begin(), played.end(), [](int16_t v) {
-        return v > 256 || v < -256;
-    }));
+    size_t loud =
+        static_cast<size_t>(std::count_if(played.begin(), played.end(), [](int16_t v) { return v > 256 || v < -256; }));
     EXPECT_GT(loud, played.size() / 10) << "the module's output is silent";
 
     music.unload();
@@ -156,7 +155,10 @@ TEST_F(SoundTest, MusicVolumePauseAndLoopFlag) {
     EXPECT_EQ(musicLoop.load(), 2);
 
     // Rewind keeps the volume; play applies the stored one again.
-    withLibrary([] { Player_SetVolume(5); return 0; });
+    withLibrary([] {
+        Player_SetVolume(5);
+        return 0;
+    });
     music.rewind();
     EXPECT_EQ(moduleVolume(), 5);
     music.play();
@@ -179,18 +181,15 @@ TEST_F(SoundTest, TheMusicThreadRestartsOrStopsAFinishedModule) {
         Player_SetPosition(musicModule.load()->numpos);
         return 0;
     });
-    ASSERT_TRUE(os::audioTestWaitUntil([] {
-        return withLibrary([] { return Player_Active() && musicModule.load()->volume == 127; });
-    }));
+    ASSERT_TRUE(os::audioTestWaitUntil(
+        [] { return withLibrary([] { return Player_Active() && musicModule.load()->volume == 127; }); }));
 
     music.setLoop(0);
     withLibrary([] {
         Player_SetPosition(musicModule.load()->numpos);
         return 0;
     });
-    ASSERT_TRUE(os::audioTestWaitUntil([] {
-        return withLibrary([] { return Player_GetModule() == nullptr; });
-    }));
+    ASSERT_TRUE(os::audioTestWaitUntil([] { return withLibrary([] { return Player_GetModule() == nullptr; }); }));
     EXPECT_NE(musicModule.load(), nullptr);  // stopped, still loaded
     music.play();
     EXPECT_TRUE(withLibrary([] { return Player_Active(); }));

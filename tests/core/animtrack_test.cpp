@@ -41,7 +41,8 @@ TEST_F(AnimTrackTest, PlayedOnce) {
         int64_t atMs;
         float v0, v1;
         uint8_t playing;
-    } steps[] = {{0, 0, 0, 1}, {500, 5, 0, 1}, {1000, 10, 0, 1}, {1500, 10, 10, 1}, {2500, 10, 20, 0}, {4000, 10, 20, 0}};
+    } steps[] = {{0, 0, 0, 1},      {500, 5, 0, 1},    {1000, 10, 0, 1},
+                 {1500, 10, 10, 1}, {2500, 10, 20, 0}, {4000, 10, 20, 0}};
     AnimTrack t;
     addThreeKeys(t);
     t.play();

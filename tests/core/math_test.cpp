@@ -34,11 +34,11 @@ TEST(MathScalar, Interpolate) {
         uint32_t total, elapsed;
         double from, to, expected;
     } cases[] = {
-        {0, 5, 1.0, 2.0, 2.0},       // no duration: the end value
-        {10, 15, 0.0, 10.0, 15.0},   // not clamped
-        {10, 5, 0.0, 10.0, 5.0},     //
-        {4, 1, -2.0, 2.0, -1.0},     //
-        {3, 1, 0.0, 1.0, 1.0 / 3.0}, // quotient in floating point
+        {0, 5, 1.0, 2.0, 2.0},        // no duration: the end value
+        {10, 15, 0.0, 10.0, 15.0},    // not clamped
+        {10, 5, 0.0, 10.0, 5.0},      //
+        {4, 1, -2.0, 2.0, -1.0},      //
+        {3, 1, 0.0, 1.0, 1.0 / 3.0},  // quotient in floating point
         {1000, 0, 7.0, -7.0, 7.0},
     };
     for (const Case& c : cases) {
@@ -53,20 +53,34 @@ TEST(MathScalar, WrapAngleTable) {
     struct Case {
         float in, expected;
     } cases[] = {
-        {180.0f, 180.0f},   {-180.0f, -180.0f}, {190.0f, -170.0f},  {-190.0f, 170.0f},
-        {540.0f, 180.0f},   {-540.0f, -180.0f}, {725.5f, 5.5f},     {359.5f, -0.5f},
-        {-0.25f, -0.25f},   {0.0f, 0.0f},       {360.0f, 0.0f},     {-725.75f, -5.75f},
+        {180.0f, 180.0f},
+        {-180.0f, -180.0f},
+        {190.0f, -170.0f},
+        {-190.0f, 170.0f},
+        {540.0f, 180.0f},
+        {-540.0f, -180.0f},
+        {725.5f, 5.5f},
+        {359.5f, -0.5f},
+        {-0.25f, -0.25f},
+        {0.0f, 0.0f},
+        {360.0f, 0.0f},
+        {-725.75f, -5.75f},
         // At and beyond the 32-bit integer range.
-        {-2147483648.0f, -128.0f}, {2147483648.0f, 128.0f}, {3e9f, 120.0f},
-        {1e10f, -80.0f},    {-1e10f, 80.0f},
-        {inf, nan},         {-inf, nan},        {nan, nan},
+        {-2147483648.0f, -128.0f},
+        {2147483648.0f, 128.0f},
+        {3e9f, 120.0f},
+        {1e10f, -80.0f},
+        {-1e10f, 80.0f},
+        {inf, nan},
+        {-inf, nan},
+        {nan, nan},
     };
     for (const Case& c : cases) EXPECT_TRUE(sameFloat(c.expected, Math::wrapAngle(c.in))) << c.in;
 }
 
 TEST(MathScalar, WrapAngleStaysInRangeAndCongruent) {
-    const float samples[] = {FLT_MAX, -FLT_MAX, 1e30f, -3.3e20f, 123456789.0f, -98765.4321f,
-                             2147483520.0f, 1e-30f, 179.99998f, -900.125f};
+    const float samples[] = {FLT_MAX,      -FLT_MAX,      1e30f,  -3.3e20f,   123456789.0f,
+                             -98765.4321f, 2147483520.0f, 1e-30f, 179.99998f, -900.125f};
     for (float v : samples) {
         const float r = Math::wrapAngle(v);
         EXPECT_GE(r, -180.0f) << v;
@@ -82,12 +96,9 @@ TEST(MathScalar, NearestAngle) {
     struct Case {
         float angle, reference, expected;
     } cases[] = {
-        {170.0f, -170.0f, -190.0f},
-        {-170.0f, 170.0f, 190.0f},
-        {180.0f, 0.0f, 180.0f},  // tie keeps the angle
-        {0.0f, 300.0f, 0.0f},    // 0 has no alternative
-        {10.0f, 350.0f, 10.0f},
-        {-10.0f, 350.0f, 350.0f},
+        {170.0f, -170.0f, -190.0f}, {-170.0f, 170.0f, 190.0f}, {180.0f, 0.0f, 180.0f},  // tie keeps the angle
+        {0.0f, 300.0f, 0.0f},                                                           // 0 has no alternative
+        {10.0f, 350.0f, 10.0f},     {-10.0f, 350.0f, 350.0f},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(sameFloat(c.expected, Math::nearestAngle(c.angle, c.reference))) << c.angle << " " << c.reference;
@@ -108,8 +119,8 @@ TEST(MathScalar, WrapAnglesAndNearestAngles) {
     EXPECT_TRUE(sameFloat(10.0f, wrapped.x));
     EXPECT_TRUE(sameFloat(170.0f, wrapped.y));
     EXPECT_TRUE(sameFloat(180.0f, wrapped.z));
-    EXPECT_TRUE(sameFloat(10.0f, a.x));     // changed in place
-    EXPECT_EQ(400.0f, ref.x);               // reference alone
+    EXPECT_TRUE(sameFloat(10.0f, a.x));  // changed in place
+    EXPECT_EQ(400.0f, ref.x);            // reference alone
 
     ORVA_Float3 ref2{530.0f, -350.0f, 0.0f};
     ORVA_Float3 b{-170.0f, 20.0f, 90.0f};
@@ -156,7 +167,7 @@ TEST(MathScalar, TruncateDecimals) {
         {0.1234567f, 6, 0.123456f},
         {-0.999f, 2, -0.99f},
         {1e20f, 3, 1e20f},
-        {2.75f, -3, 2.0f},          // places clamped to 0
+        {2.75f, -3, 2.0f},             // places clamped to 0
         {0.1234567f, 12, 0.1234567f},  // clamped to 9
         {nan, 3, nan},
         {inf, 3, inf},

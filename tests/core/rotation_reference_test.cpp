@@ -69,7 +69,9 @@ std::vector<float> pitches(std::mt19937& rng, int count) {
         switch (i % 4) {
             case 0:
             case 1: out.push_back(any(rng)); break;
-            case 2: out.push_back((i % 8 == 2 ? 90.0f : -90.0f) - std::pow(10.0f, expo(rng)) * (i % 16 < 8 ? 1 : -1)); break;
+            case 2:
+                out.push_back((i % 8 == 2 ? 90.0f : -90.0f) - std::pow(10.0f, expo(rng)) * (i % 16 < 8 ? 1 : -1));
+                break;
             default: out.push_back(i % 8 == 3 ? 90.0f : -90.0f); break;
         }
     }
@@ -145,9 +147,10 @@ TEST(RotationReference, EulerExtractionsRebuildTheRotationOverTheWholeSphere) {
         ASSERT_FALSE(std::isnan(ex) || std::isnan(ey) || std::isnan(ez)) << x << " " << y << " " << z;
         quat.add(y, maxDiff(refZyx, rz(ez) * ry(ey) * rx(ex)));
     }
-    std::printf("rebuild error within 1 degree of +/-90 / elsewhere: toEulerXYZ %.2e / %.2e, toEuler %.2e / %.2e, "
-                "quaternion %.2e / %.2e\n",
-                xyz.nearLock, xyz.elsewhere, zyx.nearLock, zyx.elsewhere, quat.nearLock, quat.elsewhere);
+    std::printf(
+        "rebuild error within 1 degree of +/-90 / elsewhere: toEulerXYZ %.2e / %.2e, toEuler %.2e / %.2e, "
+        "quaternion %.2e / %.2e\n",
+        xyz.nearLock, xyz.elsewhere, zyx.nearLock, zyx.elsewhere, quat.nearLock, quat.elsewhere);
     EXPECT_LT(xyz.nearLock, 1e-3);
     EXPECT_LT(xyz.elsewhere, 1e-5);
     EXPECT_LT(zyx.nearLock, 1e-3);

@@ -63,8 +63,8 @@ TEST(Quaternion, FromEuler) {
 
     // Z after Y after X: the same as composing the single-axis turns.
     const Vector3D ex(1, 0, 0), ey(0, 1, 0), ez(0, 0, 1);
-    const Quaternion composed = Quaternion(&ez, Math::degToRad(30)) * Quaternion(&ey, Math::degToRad(20)) *
-                                Quaternion(&ex, Math::degToRad(10));
+    const Quaternion composed =
+        Quaternion(&ez, Math::degToRad(30)) * Quaternion(&ey, Math::degToRad(20)) * Quaternion(&ex, Math::degToRad(10));
     const Quaternion e(10.0f, 20.0f, 30.0f);
     expectQuat(e, composed.w, composed.x, composed.y, composed.z, 1e-6f);
     Matrix4 m;
@@ -281,10 +281,8 @@ TEST(Matrix4, ToEulerExamples) {
         float angleTolerance;    // the engine's, or a few units in the last place past 100
     } cases[] = {
         {0, 90, 30, 0, 90, 30, 1e-3f, 5e-6f},  // gimbal: the whole turn goes into Z
-        {0, -90, 30, 0, -90, 30, 1e-3f, 5e-6f},
-        {10, 20, 30, 10, 20, 30, 5e-6f, 5e-6f},
-        {-45, 60, 120, -45, 60, 120, 5e-6f, 2e-5f},
-        {170, -30, -100, 170, -30, -100, 5e-6f, 2e-5f},
+        {0, -90, 30, 0, -90, 30, 1e-3f, 5e-6f},     {10, 20, 30, 10, 20, 30, 5e-6f, 5e-6f},
+        {-45, 60, 120, -45, 60, 120, 5e-6f, 2e-5f}, {170, -30, -100, 170, -30, -100, 5e-6f, 2e-5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y << ", " << c.z);
@@ -300,8 +298,8 @@ TEST(Matrix4, ToEulerExamples) {
 
 TEST(Matrix4, ToEulerNextToNinetyDegrees) {
     // Any turn about X folds into Z at +/-90; the rebuilt matrix is the same rotation.
-    const float triples[][3] = {{25, 90, 40}, {-60, -90, 10}, {15, 89.99f, -20}, {15, -89.999f, 100},
-                                {0, 89.9999f, 0}, {33, 90.0001f, 0}};
+    const float triples[][3] = {{25, 90, 40},        {-60, -90, 10},   {15, 89.99f, -20},
+                                {15, -89.999f, 100}, {0, 89.9999f, 0}, {33, 90.0001f, 0}};
     for (const auto& t : triples) {
         SCOPED_TRACE(::testing::Message() << t[0] << ", " << t[1] << ", " << t[2]);
         const Matrix4 m = zyx(t[0], t[1], t[2]);

@@ -117,8 +117,7 @@ TEST_F(TimerTest, LeapAgainstTheTickCount) {
         {1101000, 1000, 1000000},  // 101: corrected
         {900000, 1000, 900000},    // 100 behind: unchanged
         {899000, 1000, 1000000},   // 101 behind: the segment is lengthened
-        {500000, 1000, 1000000},
-        {1000000, 650, 650000},
+        {500000, 1000, 1000000},  {1000000, 650, 650000},
     };
     for (const auto& c : cases) {
         Timer t;

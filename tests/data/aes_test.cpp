@@ -42,14 +42,12 @@ struct BlockVector {
 
 // FIPS-197 appendix B and C.1 to C.3.
 const BlockVector kBlockVectors[] = {
-    {"B", "2b7e151628aed2a6abf7158809cf4f3c", "3243f6a8885a308d313198a2e0370734",
-     "3925841d02dc09fbdc118597196a0b32"},
-    {"C.1", "000102030405060708090a0b0c0d0e0f", "00112233445566778899aabbccddeeff",
-     "69c4e0d86a7b0430d8cdb78070b4c55a"},
+    {"B", "2b7e151628aed2a6abf7158809cf4f3c", "3243f6a8885a308d313198a2e0370734", "3925841d02dc09fbdc118597196a0b32"},
+    {"C.1", "000102030405060708090a0b0c0d0e0f", "00112233445566778899aabbccddeeff", "69c4e0d86a7b0430d8cdb78070b4c55a"},
     {"C.2", "000102030405060708090a0b0c0d0e0f1011121314151617", "00112233445566778899aabbccddeeff",
      "dda97ca4864cdfe06eaf70a0ec0d7191"},
-    {"C.3", "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
-     "00112233445566778899aabbccddeeff", "8ea2b7ca516745bfeafc49904b496089"},
+    {"C.3", "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f", "00112233445566778899aabbccddeeff",
+     "8ea2b7ca516745bfeafc49904b496089"},
 };
 
 TEST(Aes, StandardBlocksEncryptAndDecrypt) {
@@ -262,8 +260,8 @@ TEST(AesTables, ConstantTablesAreConsistent) {
         EXPECT_EQ(rs[s[i]], i);
         const uint8_t x = s[i], y = rs[i];
         EXPECT_EQ(f[0][i], (uint32_t(gmul(x, 2)) << 24) | (uint32_t(x) << 16) | (uint32_t(x) << 8) | gmul(x, 3));
-        EXPECT_EQ(r[0][i], (uint32_t(gmul(y, 14)) << 24) | (uint32_t(gmul(y, 9)) << 16) |
-                               (uint32_t(gmul(y, 13)) << 8) | gmul(y, 11));
+        EXPECT_EQ(r[0][i], (uint32_t(gmul(y, 14)) << 24) | (uint32_t(gmul(y, 9)) << 16) | (uint32_t(gmul(y, 13)) << 8) |
+                               gmul(y, 11));
         for (int k = 1; k < 4; ++k) {
             EXPECT_EQ(f[k][i], (f[0][i] >> (8 * k)) | (f[0][i] << (32 - 8 * k)));
             EXPECT_EQ(r[k][i], (r[0][i] >> (8 * k)) | (r[0][i] << (32 - 8 * k)));

@@ -19,7 +19,8 @@ struct Seen {
     std::string fullPath, extension;
     bool operator<(const Seen& o) const { return name < o.name; }
     bool operator==(const Seen& o) const {
-        return name == o.name && isFile == o.isFile && size == o.size && fullPath == o.fullPath && extension == o.extension;
+        return name == o.name && isFile == o.isFile && size == o.size && fullPath == o.fullPath &&
+               extension == o.extension;
     }
     friend std::ostream& operator<<(std::ostream& os, const Seen& s) {
         return os << s.name << (s.isFile ? " file " : " dir ") << s.size << " " << s.extension;
@@ -135,8 +136,8 @@ TEST(DirIterator, Extensions) {
     datatest::TempDir dir;
     const struct {
         const char *name, *extension;
-    } cases[] = {{"archive.tar.gz", "gz"}, {"a.b", "b"},  {".profile", ""}, {"noext", ""},
-                 {"ends.", ""},             {"x", ""},     {"File.TXT", "TXT"}, {"..a", "a"}};
+    } cases[] = {{"archive.tar.gz", "gz"}, {"a.b", "b"}, {".profile", ""}, {"noext", ""}, {"ends.", ""}, {"x", ""},
+                 {"File.TXT", "TXT"},      {"..a", "a"}};
     for (const auto& c : cases) datatest::writeFile(dir / c.name, "1");
     DirIterator it;
     ASSERT_TRUE(it.open(dir.path().c_str()));

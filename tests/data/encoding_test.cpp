@@ -30,9 +30,15 @@ TEST(Hex, ReadsEightDigits) {
         const char* text;
         uint32_t value;
     } cases[] = {
-        {"FF00FF00", 0xFF00FF00u}, {"ff00ff", 0},           {"12345678AB", 0x12345678u},
-        {"12G45678", 0x12045678u}, {"deadBEEF", 0xDEADBEEFu}, {"-1234567", 0x01234567u},
-        {"", 0},                   {"00000000", 0},          {"ffffffff", 0xFFFFFFFFu},
+        {"FF00FF00", 0xFF00FF00u},
+        {"ff00ff", 0},
+        {"12345678AB", 0x12345678u},
+        {"12G45678", 0x12045678u},
+        {"deadBEEF", 0xDEADBEEFu},
+        {"-1234567", 0x01234567u},
+        {"", 0},
+        {"00000000", 0},
+        {"ffffffff", 0xFFFFFFFFu},
     };
     for (const auto& c : cases) EXPECT_EQ(hexToU32(c.text), c.value) << c.text;
 }
@@ -41,8 +47,8 @@ TEST(Base64, Rfc4648Vectors) {
     const struct {
         const char* plain;
         const char* encoded;
-    } cases[] = {{"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-                 {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},  {"foobar", "Zm9vYmFy"}};
+    } cases[] = {{"f", "Zg=="},        {"fo", "Zm8="},        {"foo", "Zm9v"},
+                 {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
     for (const auto& c : cases) {
         std::string out = "junk";
         ASSERT_TRUE(base64Encode(c.plain, &out));
@@ -59,13 +65,13 @@ TEST(Base64, DecoderCases) {
         std::string out;
     } cases[] = {
         {"", false, ""},
-        {"Zm9v=Zm9v", true, "foo"},       // everything after the first '=' is ignored
+        {"Zm9v=Zm9v", true, "foo"},  // everything after the first '=' is ignored
         {"=Zm9v", true, ""},
-        {"Zm9v!", false, "foo"},          // a single leftover character gives no byte
+        {"Zm9v!", false, "foo"},  // a single leftover character gives no byte
         {"Z", true, ""},
-        {"Zm9vYg", true, "foob"},         // padding is not required
+        {"Zm9vYg", true, "foob"},  // padding is not required
         {"Zm9vYmE", true, "fooba"},
-        {"Zm!v", false, "fo\xEF"},        // '!' enters its group as 255
+        {"Zm!v", false, "fo\xEF"},                 // '!' enters its group as 255
         {"Zm9v\nYmFy", false, "foo\xFD\x89\x85"},  // no line breaks; the lone y gives nothing
         {"////", true, "\xFF\xFF\xFF"},
         {"++++", true, "\xFB\xEF\xBE"},
@@ -147,11 +153,8 @@ TEST(Compression, UncompressRefusesBadStreamsAndTheLimit) {
         const char* what;
         std::string in;
     } bad[] = {
-        {"empty", ""},
-        {"over the limit", overLimit},
-        {"truncated", good.substr(0, good.size() - 3)},
-        {"corrupt", corrupt},
-        {"not zlib", "plain text"},
+        {"empty", ""},        {"over the limit", overLimit}, {"truncated", good.substr(0, good.size() - 3)},
+        {"corrupt", corrupt}, {"not zlib", "plain text"},
     };
     for (const auto& c : bad) {
         std::string out = "untouched";

@@ -67,9 +67,10 @@ TEST(WholeFile, SizeLimitAndRefusals) {
         bool open;
         uint64_t size;
     } cases[] = {
-        {dir / "ten", 10, true, 10},   {dir / "ten", 9, false, 0}, {dir / "ten", UINT64_MAX, true, 10},
-        {dir / "empty", 0, true, 0},   {dir / "missing", 100, false, 0}, {dir.path(), 100, false, 0},
-        {dir / "fifo", 100, false, 0}, {"", 100, false, 0},
+        {dir / "ten", 10, true, 10},         {dir / "ten", 9, false, 0},
+        {dir / "ten", UINT64_MAX, true, 10}, {dir / "empty", 0, true, 0},
+        {dir / "missing", 100, false, 0},    {dir.path(), 100, false, 0},
+        {dir / "fifo", 100, false, 0},       {"", 100, false, 0},
     };
     for (const auto& c : cases) {
         WholeFile f(c.path.c_str(), c.limit);
@@ -177,7 +178,8 @@ TEST(ExeDirectory, LongPathIsNotCut) {
     }
     const std::string copy = deep + "/copy";
     ASSERT_EQ(std::system(("cp /proc/" + std::to_string(getpid()) + "/exe '" + copy + "'").c_str()), 0);
-    const auto r = datatest::runProgram({copy, "--gtest_filter=ExeDirectory.DISABLED_Report", "--gtest_also_run_disabled_tests"});
+    const auto r =
+        datatest::runProgram({copy, "--gtest_filter=ExeDirectory.DISABLED_Report", "--gtest_also_run_disabled_tests"});
     EXPECT_EQ(r.exitCode, 0);
     char* real = realpath(deep.c_str(), nullptr);
     ASSERT_NE(real, nullptr);

@@ -20,12 +20,14 @@ namespace {
 
 std::string fromHex(const std::string& hex) {
     std::string out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return out;
 }
 
 std::string be32(uint32_t v) {
-    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
 }
 
 // One index record as the writer makes it.
@@ -36,7 +38,9 @@ std::string record(const std::string& nameBlock, uint32_t offset, uint32_t lengt
     return block + be32(offset) + be32(length);
 }
 
-std::string trailer(uint16_t count) { return std::string{'\x37', '\x38', static_cast<char>(count >> 8), static_cast<char>(count)}; }
+std::string trailer(uint16_t count) {
+    return std::string{'\x37', '\x38', static_cast<char>(count >> 8), static_cast<char>(count)};
+}
 
 std::string scrambled(std::string s) {
     scrambleBytes(s);
@@ -52,7 +56,9 @@ protected:
 // The exact bytes of a small archive pin the counter's start value (0x1D)
 // and period (113) shared by every archive ever written.
 TEST_F(ResourceTest, GoldenArchiveInEmptyAndFilledFile) {
-    const std::string blobs = "7E8082" "7476787A";  // "abc" and "WXYZ" scrambled
+    const std::string blobs =
+        "7E8082"
+        "7476787A";  // "abc" and "WXYZ" scrambled
     const std::string recordA0 = "7E1E1F202122232425262728292A2B2C2D2E2F30313233340000000000000003";
     const std::string recordB0 = "7F1E1F202122232425262728292A2B2C2D2E2F30313233340000000300000004";
     const std::string recordA100 = "7E1E1F202122232425262728292A2B2C2D2E2F30313233340000006400000003";
@@ -112,7 +118,8 @@ TEST(Scramble, RoundTripsAndRepeatsWithItsPeriod) {
     std::string s = original;
     ASSERT_TRUE(scrambleBytes(s));
     for (size_t i = 0; i < s.size(); ++i) {
-        const auto expected = static_cast<unsigned char>(static_cast<unsigned char>(original[i]) + kScrambleStart + i % kScramblePeriod);
+        const auto expected =
+            static_cast<unsigned char>(static_cast<unsigned char>(original[i]) + kScrambleStart + i % kScramblePeriod);
         ASSERT_EQ(static_cast<unsigned char>(s[i]), expected) << i;
     }
     ASSERT_TRUE(unscrambleBytes(s));
@@ -178,7 +185,8 @@ TEST_F(ResourceTest, UnreadableSourceLeavesEarlierArchiveIntact) {
         SCOPED_TRACE(badPath);
         const auto r = datatest::runChild([&]() {
             ResourceWriter w;
-            if (!w.open(archive) || !w.add("a", dir / "one") || !w.add("b", badPath) || !w.add("c", dir / "one")) return 9;
+            if (!w.open(archive) || !w.add("a", dir / "one") || !w.add("b", badPath) || !w.add("c", dir / "one"))
+                return 9;
             return w.write(true) ? 1 : 0;
         });
         EXPECT_EQ(r.exitCode, 0);
@@ -309,12 +317,12 @@ TEST_F(ResourceTest, ReaderRefusesWhatIsNotAnArchive) {
 // goes on to a later record of the same name.
 TEST_F(ResourceTest, ReaderSkipsRecordsOutsideTheBlobArea) {
     const std::string prefix = "HEAD";
-    const std::string blob = scrambled("good");  // at offset 4
-    const std::string fullBlock(24, 'L');        // a name block without a zero byte
-    std::string index = record("x", 4, 5)           // runs into the index
+    const std::string blob = scrambled("good");           // at offset 4
+    const std::string fullBlock(24, 'L');                 // a name block without a zero byte
+    std::string index = record("x", 4, 5)                 // runs into the index
                         + record("x", 0xFFFFFFF0u, 0x20)  // far past the end
-                        + record("x", 4, 0)            // empty
-                        + record("x", 4, 4)            // the readable one
+                        + record("x", 4, 0)               // empty
+                        + record("x", 4, 4)               // the readable one
                         + record("y", 1, 0xFFFFFFFFu) + record(fullBlock, 4, 4);
     writeFile(archive, prefix + blob + index + trailer(6));
 

@@ -31,10 +31,10 @@ TEST(RemoveAccents, FoldsTheLatin1Table) {
     const struct {
         int from, to;
         char plain;
-    } ranges[] = {{0xC0, 0xC5, 'A'}, {0xC7, 0xC7, 'C'}, {0xC8, 0xCB, 'E'}, {0xCC, 0xCF, 'I'}, {0xD1, 0xD1, 'N'},
-                  {0xD2, 0xD6, 'O'}, {0xD9, 0xDC, 'U'}, {0xDD, 0xDD, 'Y'}, {0xE0, 0xE5, 'a'}, {0xE7, 0xE7, 'c'},
-                  {0xE8, 0xEB, 'e'}, {0xEC, 0xEF, 'i'}, {0xF1, 0xF1, 'n'}, {0xF2, 0xF6, 'o'}, {0xF9, 0xFC, 'u'},
-                  {0xFD, 0xFD, 'y'}};
+    } ranges[] = {{0xC0, 0xC5, 'A'}, {0xC7, 0xC7, 'C'}, {0xC8, 0xCB, 'E'}, {0xCC, 0xCF, 'I'},
+                  {0xD1, 0xD1, 'N'}, {0xD2, 0xD6, 'O'}, {0xD9, 0xDC, 'U'}, {0xDD, 0xDD, 'Y'},
+                  {0xE0, 0xE5, 'a'}, {0xE7, 0xE7, 'c'}, {0xE8, 0xEB, 'e'}, {0xEC, 0xEF, 'i'},
+                  {0xF1, 0xF1, 'n'}, {0xF2, 0xF6, 'o'}, {0xF9, 0xFC, 'u'}, {0xFD, 0xFD, 'y'}};
     std::string all, expected;
     for (int b = 0; b < 256; ++b) {
         all.push_back(static_cast<char>(b));
@@ -52,10 +52,11 @@ TEST(ReplaceAll, LeftToRightWithoutRescanning) {
     const struct {
         const char *s, *from, *to, *result;
     } cases[] = {
-        {"aaa", "a", "aa", "aaaaaa"}, {"abc", "x", "y", "abc"},  {"abc", "", "X", "abc"},
-        {"a.b.c", ".", "", "abc"},    {"abab", "ab", "ba", "baba"}, {"aaaa", "aa", "b", "bb"},
-        {"aaa", "aa", "b", "ba"},     {"", "a", "b", ""},        {"x", "x", "", ""},
-        {"C:\\a\\b", "\\", "\\\\", "C:\\\\a\\\\b"},
+        {"aaa", "a", "aa", "aaaaaa"}, {"abc", "x", "y", "abc"},
+        {"abc", "", "X", "abc"},      {"a.b.c", ".", "", "abc"},
+        {"abab", "ab", "ba", "baba"}, {"aaaa", "aa", "b", "bb"},
+        {"aaa", "aa", "b", "ba"},     {"", "a", "b", ""},
+        {"x", "x", "", ""},           {"C:\\a\\b", "\\", "\\\\", "C:\\\\a\\\\b"},
     };
     for (const auto& c : cases) EXPECT_EQ(replaceAll(c.s, c.from, c.to), c.result) << c.s << " " << c.from;
 }

@@ -299,9 +299,9 @@ TEST_F(BoardTest, GravityStepsOnlyWhenTheTimerPassesFiveHundred) {
         uint16_t timerAfter;
     };
     const Case cases[] = {
-        {0, 500, 0, 500}, {500, 1, 1, 0}, {0, 501, 1, 0}, {499, 1, 0, 500},
-        {65000, 1000, 0, 464},   // the 16-bit timer wraps
-        {0, 65536 + 501, 1, 0},  // elapsed counts modulo 65536
+        {0, 500, 0, 500},       {500, 1, 1, 0},        {0, 501, 1, 0},
+        {499, 1, 0, 500},       {65000, 1000, 0, 464},  // the 16-bit timer wraps
+        {0, 65536 + 501, 1, 0},                         // elapsed counts modulo 65536
     };
     for (const Case& k : cases) {
         place(6, 3, 5);
@@ -433,7 +433,7 @@ TEST_F(BoardTest, FullRowsBlinkThenGoAtSevenHundredAndTheNextPieceFalls) {
         uint32_t elapsed;
         uint16_t timer;
         bool shown;
-    } steps[] = {{49, 49, true},  {1, 50, false},  {49, 99, false},  {1, 100, true},
+    } steps[] = {{49, 49, true},  {1, 50, false},  {49, 99, false},   {1, 100, true},
                  {49, 149, true}, {1, 150, false}, {500, 650, false}, {49, 699, false}};
     for (auto& s : steps) {
         board.setMove(1);  // commands are cleared without effect

@@ -36,7 +36,7 @@ TEST_F(CaptionTest, InitRefusesNoFontOrTextAndKeepsTheFirst) {
     EXPECT_EQ(c.getTextTexture().getWidth(), 256u);
     EXPECT_NEAR(c.getTextQuad().getWidth(), 128.0f / 272.0f, 1e-6);
     EXPECT_NEAR(c.getBackdrop().getPosition().z, -2.1f, 1e-5);  // eye -5: depth -7.1, moved by 5
-    EXPECT_NEAR(c.getBoundsMax().x, 0.5f, 1e-5);  // normalised to 0.5 for a non-zero eye
+    EXPECT_NEAR(c.getBoundsMax().x, 0.5f, 1e-5);                // normalised to 0.5 for a non-zero eye
 }
 
 TEST_F(CaptionTest, TextWiderThanTheLayoutStartsLeftOfIt) {

@@ -70,8 +70,9 @@ TEST_F(DialogGl, RealScriptTextLandsInsideTheBox) {
     TrueTypeFont font;
     ASSERT_TRUE(font.openFile(kFace));
     std::string script;
-    script += "0|10|gl-face|gl-box|abcWelcome to the tower, {playerName}, where the blocks "
-              "<font color=\"#D00000\">keep falling all day long.<br>Second line here, still red.vwxyz\r\n";
+    script +=
+        "0|10|gl-face|gl-box|abcWelcome to the tower, {playerName}, where the blocks "
+        "<font color=\"#D00000\">keep falling all day long.<br>Second line here, still red.vwxyz\r\n";
     script += "0|10|gl-face|gl-box|abcA second page, long enough to reach past the portrait on the left side.vwxyz\r\n";
     DialogBox dialog;
     ASSERT_TRUE(dialog.parseScript(script, &font, "gl-arrow", "Traveller"));

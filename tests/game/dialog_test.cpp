@@ -100,10 +100,18 @@ TEST_F(Dialog, ParserTable) {
          10,
          true},
         {"only markup: no page", "x|10|face|box|abc" + open + "FF0000\">vwxyz", 0, {}, 0, false},
-        {"each piece starts black", "x|10|face|box|abc" + open + "00FF00\">a" + open + "12\">bvwxyz", 1,
-         {{"a", 0x00FF00}, {"12\">b", 0}}, 10, true},
-        {"CRLF lines, bad ones skipped", "x|12|face|box|One\r\nbad line\r\nx|12|face|other|Two\r\n", 2,
-         {{"One", 0}}, 12, true},
+        {"each piece starts black",
+         "x|10|face|box|abc" + open + "00FF00\">a" + open + "12\">bvwxyz",
+         1,
+         {{"a", 0x00FF00}, {"12\">b", 0}},
+         10,
+         true},
+        {"CRLF lines, bad ones skipped",
+         "x|12|face|box|One\r\nbad line\r\nx|12|face|other|Two\r\n",
+         2,
+         {{"One", 0}},
+         12,
+         true},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,8 +185,8 @@ TEST_F(Dialog, ArrowBlinksOnA500msPulse) {
         uint32_t blink;
         float alpha;
     } steps[] = {
-        {0, 250, 0.0f}, {125, 375, 0.5f}, {125, 500, 1.0f},  // the rise ends at 500
-        {1, 0, 1.0f},                                        // 501 restarts the cycle
+        {0, 250, 0.0f},   {125, 375, 0.5f}, {125, 500, 1.0f},  // the rise ends at 500
+        {1, 0, 1.0f},                                          // 501 restarts the cycle
         {100, 100, 0.6f}, {150, 250, 0.0f}, {1, 251, 0.004f},
     };
     for (const Step& s : steps) {
@@ -247,11 +255,11 @@ TEST_F(Dialog, DepthOrderAndPlacementOfThePictures) {
         const Texture* texture;
         float depth, left, top, width, height, alpha;
     } expected[] = {
-        {&g_box, -8.2f, 0, 0.75f, aspect, 0.25f, 0.6f},               // previous box
-        {&g_face, -8.1f, 0, 16 * px, 256 * px, 256 * px, 0.6f},       // previous portrait
-        {&g_other, -8.0f, 0, 0.75f, aspect, 0.25f, 0.4f},             // current box
-        {&box.getTextTexture(), -7.9f, 0.35f, 0.78f, 2, 1, 0.4f},      // text
-        {&g_other, -7.9f, 0, 16 * px, 256 * px, 256 * px, 0.4f},      // current portrait
+        {&g_box, -8.2f, 0, 0.75f, aspect, 0.25f, 0.6f},                 // previous box
+        {&g_face, -8.1f, 0, 16 * px, 256 * px, 256 * px, 0.6f},         // previous portrait
+        {&g_other, -8.0f, 0, 0.75f, aspect, 0.25f, 0.4f},               // current box
+        {&box.getTextTexture(), -7.9f, 0.35f, 0.78f, 2, 1, 0.4f},       // text
+        {&g_other, -7.9f, 0, 16 * px, 256 * px, 256 * px, 0.4f},        // current portrait
         {&g_arrow, -7.9f, 457 * px, 247 * px, 20 * px, 20 * px, 0.4f},  // arrow
     };
     ASSERT_EQ(rec.draws.size(), 6u);
@@ -313,8 +321,8 @@ TEST_F(Dialog, SegmentsRunOnAndALineBreakGoesBackToTheLeftEdge) {
     EXPECT_LT(f1, 4);
     EXPECT_FALSE(red1);  // "WWW" in black, then "MM" in red on the same line
     EXPECT_GT(l1, 60);
-    EXPECT_LT(f2, 4);    // "ii" starts the second line at the left edge
-    EXPECT_TRUE(red2);   // still in the red run
+    EXPECT_LT(f2, 4);   // "ii" starts the second line at the left edge
+    EXPECT_TRUE(red2);  // still in the red run
     EXPECT_LT(l2, 20);
 }
 
@@ -352,7 +360,7 @@ TEST_F(DialogStep, NextPagesThenRewindAfterTheEnd) {
     EXPECT_TRUE(frame(100, true, &out));   // past the last page
     EXPECT_EQ(out, "Next dialog !\n");
     EXPECT_TRUE(frame(100, false, &out));
-    EXPECT_TRUE(frame(50, false, &out));  // the fade-out ends
+    EXPECT_TRUE(frame(50, false, &out));   // the fade-out ends
     EXPECT_FALSE(frame(16, false, &out));  // ended
     EXPECT_FALSE(frame(16, true, &out));
     EXPECT_EQ(out, "Rewind dialog !\n");

@@ -25,11 +25,11 @@ TEST(FrameClockTest, ModularStepsCarryTheRest) {
         std::vector<uint32_t> readings;
         std::vector<uint32_t> steps;
     } rows[] = {
-        {0, {400, 800, 1200, 1600}, {0, 0, 1, 0}},                  // short frames add up
-        {0xFFFFFE00u, {0x00000258u, 0x00000640u}, {1, 1}},           // across the 32-bit wrap
-        {0xFFFFFFFFu, {0xFFFFFFFFu + 16000u}, {16}},                 // wrap inside one frame
+        {0, {400, 800, 1200, 1600}, {0, 0, 1, 0}},          // short frames add up
+        {0xFFFFFE00u, {0x00000258u, 0x00000640u}, {1, 1}},  // across the 32-bit wrap
+        {0xFFFFFFFFu, {0xFFFFFFFFu + 16000u}, {16}},        // wrap inside one frame
         {5000, {5000, 5999, 6000, 6001}, {0, 0, 1, 0}},
-        {0, {4000000000u}, {4000000}},                               // a long pause is one long step
+        {0, {4000000000u}, {4000000}},  // a long pause is one long step
     };
     for (const auto& r : rows) {
         FrameClock clock;
@@ -52,9 +52,9 @@ protected:
         root = tmpl;
         const std::string bin = QUILL_BINARY_DIR;
         // No "a.jpg"; the others in the working folder, the rest beside it.
-        const std::string cmd = "mkdir -p " + root + "/run " + root + "/demoData && cp " + bin + "/run/b.jpg " +
-                                bin + "/run/c.jpg " + bin + "/run/d.jpg " + root + "/run/ && cp " + bin +
-                                "/demoData/* " + root + "/demoData/";
+        const std::string cmd = "mkdir -p " + root + "/run " + root + "/demoData && cp " + bin + "/run/b.jpg " + bin +
+                                "/run/c.jpg " + bin + "/run/d.jpg " + root + "/run/ && cp " + bin + "/demoData/* " +
+                                root + "/demoData/";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     static void TearDownTestSuite() { std::system(("rm -rf " + root).c_str()); }

@@ -119,9 +119,9 @@ TEST_F(Menu, IntroPulseAndPointerPulse) {
     struct Case {
         uint32_t t;
         float p1, p2;
-    } cases[] = {{0, 1, 1},        {75, 1.1f, 1.03f}, {149, 1.1987f, 1.0596f}, {150, 1.2f, 1.06f},
-                 {225, 1.1f, 1.09f}, {300, 1, 1.12f},  {375, 1.1f, 1.15f},     {525, 1.1f, 1.19f},
-                 {600, 1, 1.16f},  {750, 1, 1.1f},    {1250, 1, 1.1f},         {1500, 1, 1.2f}};
+    } cases[] = {{0, 1, 1},          {75, 1.1f, 1.03f}, {149, 1.1987f, 1.0596f}, {150, 1.2f, 1.06f},
+                 {225, 1.1f, 1.09f}, {300, 1, 1.12f},   {375, 1.1f, 1.15f},      {525, 1.1f, 1.19f},
+                 {600, 1, 1.16f},    {750, 1, 1.1f},    {1250, 1, 1.1f},         {1500, 1, 1.2f}};
     for (const Case& c : cases) {
         menu.setState(ImageMenu::IDLE);  // time 0, no fades
         ImageMenu::setPointer(0.55f, 0.05f);
@@ -146,10 +146,9 @@ TEST_F(Menu, SheetFramesOverTheCycle) {
         uint32_t t;
         float left, top, right, bottom;
     } cases[] = {
-        {0, 0.5f, 0, 1, 0.5f},      {249, 0.5f, 0, 1, 0.5f},     {250, 0, 0, 0.5f, 0.5f},
-        {2000, 0, 0, 0.5f, 0.5f},   {2001, 0, 0.5f, 0.5f, 1},    {2249, 0, 0.5f, 0.5f, 1},
-        {2250, 0, 0, 0.5f, 0.5f},   {7001, 0.5f, 0.5f, 1, 1},    {7249, 0.5f, 0.5f, 1, 1},
-        {7250, 0, 0, 0.5f, 0.5f},
+        {0, 0.5f, 0, 1, 0.5f},    {249, 0.5f, 0, 1, 0.5f},  {250, 0, 0, 0.5f, 0.5f},  {2000, 0, 0, 0.5f, 0.5f},
+        {2001, 0, 0.5f, 0.5f, 1}, {2249, 0, 0.5f, 0.5f, 1}, {2250, 0, 0, 0.5f, 0.5f}, {7001, 0.5f, 0.5f, 1, 1},
+        {7249, 0.5f, 0.5f, 1, 1}, {7250, 0, 0, 0.5f, 0.5f},
     };
     for (const Case& c : cases) {
         menu.setState(ImageMenu::IDLE);
@@ -180,13 +179,13 @@ TEST_F(Menu, PointingIsStrictlyInsideAndTheLaterButtonWins) {
         float x, y;
         int32_t pointed;
     } cases[] = {
-        {s.x, 70 * u, -1},             // left edge
-        {s.x + s.width, 55 * u, -1},   // right edge
-        {120 * u, s.y, -1},            // top edge
+        {s.x, 70 * u, -1},              // left edge
+        {s.x + s.width, 55 * u, -1},    // right edge
+        {120 * u, s.y, -1},             // top edge
         {120 * u, s.y + s.height, -1},  // bottom edge
-        {101 * u, 51 * u, 0},    // just inside
-        {10 * u, 10 * u, -1},    // inside a button that is not pointable
-        {160 * u, 70 * u, 2},    // both: the later one
+        {101 * u, 51 * u, 0},           // just inside
+        {10 * u, 10 * u, -1},           // inside a button that is not pointable
+        {160 * u, 70 * u, 2},           // both: the later one
         {179 * u, 89 * u, 2},
         {229 * u, 99 * u, 2},
         {230 * u, 80 * u, -1},

@@ -16,9 +16,7 @@ struct UV {
 };
 
 // Left and right u, lower and upper v of the quad's six vertices.
-UV quadUV(const MeshVertex* q) {
-    return UV{q[2].u, q[0].u, q[1].v, q[0].v};
-}
+UV quadUV(const MeshVertex* q) { return UV{q[2].u, q[0].u, q[1].v, q[0].v}; }
 
 uint8_t tileOf(const MeshVertex* q) {
     const UV uv = quadUV(q);

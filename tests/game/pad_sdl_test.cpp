@@ -48,7 +48,7 @@ TEST_F(PadActionsTest, ButtonCodeActsWithoutItsKey) {
     EXPECT_EQ(query(9), 0);
     SDL_JoystickSetVirtualButton(pad, 2, SDL_PRESSED);
     EXPECT_EQ(query(9), 1);
-    EXPECT_EQ(query(10), 0);  // code 0: never
+    EXPECT_EQ(query(10), 0);                  // code 0: never
     EXPECT_EQ(w.isActionActive(9, 0, 0), 0);  // without the joystick: not asked
 }
 

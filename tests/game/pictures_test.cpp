@@ -70,9 +70,12 @@ TEST_F(PicturesTest, NinePicturesAtPowerOfTwoSizesWhereTheGameLooks) {
         ImageType type;
         int width, height;
     } pictures[] = {
-        {"run/a.jpg", IMAGE_TYPE_JPEG, 1024, 512},           {"run/b.jpg", IMAGE_TYPE_JPEG, 1024, 512},
-        {"run/c.jpg", IMAGE_TYPE_JPEG, 1024, 512},           {"run/d.jpg", IMAGE_TYPE_JPEG, 1024, 512},
-        {"demoData/wall.jpg", IMAGE_TYPE_JPEG, 1024, 512},   {"demoData/blocks.png", IMAGE_TYPE_PNG, 256, 256},
+        {"run/a.jpg", IMAGE_TYPE_JPEG, 1024, 512},
+        {"run/b.jpg", IMAGE_TYPE_JPEG, 1024, 512},
+        {"run/c.jpg", IMAGE_TYPE_JPEG, 1024, 512},
+        {"run/d.jpg", IMAGE_TYPE_JPEG, 1024, 512},
+        {"demoData/wall.jpg", IMAGE_TYPE_JPEG, 1024, 512},
+        {"demoData/blocks.png", IMAGE_TYPE_PNG, 256, 256},
         {"demoData/background.jpg", IMAGE_TYPE_JPEG, 1024, 512},
         {"demoData/background_1.png", IMAGE_TYPE_PNG, 2048, 512},
         {"demoData/background_2.png", IMAGE_TYPE_PNG, 2048, 512},
@@ -88,7 +91,8 @@ TEST_F(PicturesTest, NinePicturesAtPowerOfTwoSizesWhereTheGameLooks) {
         const Colour m = mean(im, 0, 0, im.getWidth(), im.getHeight());
         double spread = 0;
         for (int i = 0; i < 256; ++i)
-            spread = std::max(spread, distanceWithAlpha(pixel(im, (i * 97) % im.getWidth(), (i * 61) % im.getHeight()), m));
+            spread =
+                std::max(spread, distanceWithAlpha(pixel(im, (i * 97) % im.getWidth(), (i * 61) % im.getHeight()), m));
         EXPECT_GT(spread, 30.0) << p.path;
         if (std::string(p.path).find("run/") == 0) {
             EXPECT_GT(distance(m, previousSlide), 8.0) << p.path << " differs from the slide before";
@@ -99,7 +103,7 @@ TEST_F(PicturesTest, NinePicturesAtPowerOfTwoSizesWhereTheGameLooks) {
 
 TEST_F(PicturesTest, AtlasTilesFillTheSampledCentreAndExtendToTheirCell) {
     Image im;
-        load(im, "demoData/blocks.png", IMAGE_TYPE_PNG);
+    load(im, "demoData/blocks.png", IMAGE_TYPE_PNG);
     ASSERT_EQ(im.getWidth(), 256);
     Colour tiles[16];
     for (int t = 0; t < 16; ++t) {
@@ -132,7 +136,7 @@ TEST_F(PicturesTest, AtlasTilesFillTheSampledCentreAndExtendToTheirCell) {
 
 TEST_F(PicturesTest, WallHasFourDistinctFaces) {
     Image im;
-        load(im, "demoData/wall.jpg", IMAGE_TYPE_JPEG);
+    load(im, "demoData/wall.jpg", IMAGE_TYPE_JPEG);
     ASSERT_EQ(im.getWidth(), 1024);
     // The middle of each quadrant, inside the frame of quoins and cornice.
     Colour faces[4];
@@ -185,8 +189,9 @@ TEST_F(PicturesTest, OverlaysRepeatAtTwoThirdsOfTheirWidth) {
 // The game runs in build/run: the slides there, the rest in "../demoData/".
 TEST(Demodata, TheBuildPutsThePicturesWhereTheGameLooks) {
     const std::string build = QUILL_BINARY_DIR;
-    for (const char* name : {"run/a.jpg", "run/b.jpg", "run/c.jpg", "run/d.jpg", "demoData/wall.jpg", "demoData/blocks.png",
-                             "demoData/background.jpg", "demoData/background_1.png", "demoData/background_2.png"}) {
+    for (const char* name :
+         {"run/a.jpg", "run/b.jpg", "run/c.jpg", "run/d.jpg", "demoData/wall.jpg", "demoData/blocks.png",
+          "demoData/background.jpg", "demoData/background_1.png", "demoData/background_2.png"}) {
         struct stat st;
         ASSERT_EQ(stat((build + "/" + name).c_str(), &st), 0) << name;
         EXPECT_TRUE(S_ISREG(st.st_mode)) << name;

@@ -198,7 +198,7 @@ TEST_F(PlayTest, SlidesFlyInAndPlayWithTheKeys) {
     }
     ASSERT_EQ(order, (std::vector<int>{0, 1, 2, 3})) << "slides seen in this order";
     EXPECT_NEAR(when[3] - when[0], 3 * 3.75, 1.5);  // one slide every 3.75 s
-    sleepMs(300);  // the fly-in is over a second after the last slide
+    sleepMs(300);                                   // the fly-in is over a second after the last slide
     f = grab();
     save(f, "2_play_face1");
     grid = findGrid(f);

@@ -45,7 +45,8 @@ protected:
             for (int x = 0; x < 480; ++x) {
                 const uint8_t* p = &rgba[(size_t(271 - y) * 480 + x) * 4];
                 f.px[size_t(y) * 480 + x] = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-                if (keep) im.getPixels()[size_t(y) * 480 + x] = Image::pixelWord(0xFF000000u | f.px[size_t(y) * 480 + x]);
+                if (keep)
+                    im.getPixels()[size_t(y) * 480 + x] = Image::pixelWord(0xFF000000u | f.px[size_t(y) * 480 + x]);
             }
         if (keep) im.save((kShots + "/" + shot + ".png").c_str(), 0);
         r->endFrame();
@@ -98,7 +99,9 @@ TEST_F(RowsTest, FullRowsBlinkAndDisappearOnScreen) {
         uint32_t dt;
         bool shown;
         const char* shot;
-    } phases[] = {{10, true, "1_blink_on"}, {50, false, "2_blink_off"}, {50, true, "3_blink_on"},
+    } phases[] = {{10, true, "1_blink_on"},
+                  {50, false, "2_blink_off"},
+                  {50, true, "3_blink_on"},
                   {589, false, "4_blink_off_699"}};
     for (const auto& p : phases) {
         const Frame f = playFrame(p.dt, p.shot);

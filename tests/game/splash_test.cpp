@@ -32,7 +32,7 @@ TEST_F(SplashTest, SlideAlphaOverFadeHoldFadeAndGap) {
         float alpha;
         bool drawn;
     } rows[] = {
-        {0, 0.0f, false},   {250, 0.5f, true},  {500, 1.0f, true},    {1500, 1.0f, true}, {2500, 1.0f, true},
+        {0, 0.0f, false},   {250, 0.5f, true},   {500, 1.0f, true},   {1500, 1.0f, true},  {2500, 1.0f, true},
         {3000, 0.5f, true}, {3500, 0.0f, false}, {3600, 0.0f, false}, {3750, 0.0f, false},
     };
     uint32_t now = 0;
@@ -66,7 +66,7 @@ TEST_F(SplashTest, FourSlidesInOrderThenDone) {
     }
     EXPECT_EQ(shown, (std::vector<const Texture*>{&a, &b, &c, &d}));
     EXPECT_NEAR(frames * 16.0, 15000.0, 4 * 16.0);  // four slides of 3750 ms
-    EXPECT_EQ(SplashShow::step(&list, 16, 0), 0);     // stays past the end
+    EXPECT_EQ(SplashShow::step(&list, 16, 0), 0);   // stays past the end
     // A dt larger than a slide ends it at once; skip does the same.
     SplashShow::configure(500, 2000, 1000, 250);
     EXPECT_EQ(SplashShow::step(&list, 10000, 0), 1);

@@ -65,8 +65,8 @@ TEST_F(Grid, ClampAndWrapTable) {
         uint8_t wrap;
         int16_t wantC, wantR;
     } cases[] = {
-        {7, 3, 0, 6, 3},  {7, 3, 1, 0, 3},   {-1, 0, 0, 0, 0},  {-1, 0, 1, 6, 0}, {9, 2, 1, 0, 2},
-        {9, 2, 0, 6, 2},  {-5, 8, 0, 0, 6},  {-5, 8, 1, 6, 0},  {3, 4, 1, 3, 4},  {6, 6, 0, 6, 6},
+        {7, 3, 0, 6, 3}, {7, 3, 1, 0, 3},  {-1, 0, 0, 0, 0}, {-1, 0, 1, 6, 0}, {9, 2, 1, 0, 2},
+        {9, 2, 0, 6, 2}, {-5, 8, 0, 0, 6}, {-5, 8, 1, 6, 0}, {3, 4, 1, 3, 4},  {6, 6, 0, 6, 6},
     };
     for (const Case& c : cases) {
         grid.setWrap(c.wrap);
@@ -118,7 +118,7 @@ TEST_F(Grid, SameTileRestartsNothingButJumpToRedoesTheSelection) {
 
 TEST_F(Grid, TexturesAndCoordinatesOfTiles) {
     grid.setRevealed(2, 5, 1);
-    grid.setRevealed(7, 0, 1);            // ignored
+    grid.setRevealed(7, 0, 1);             // ignored
     grid.setTileTexture(0, 65535, &main);  // ignored
     EXPECT_EQ(grid.tile(0, 6)->closeUp, nullptr);
     grid.draw(ORVA_Float3{1, 2, 3}, ORVA_Float3{0, 10, 0});

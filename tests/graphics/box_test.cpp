@@ -36,7 +36,7 @@ const Row kTable[36] = {
 };
 // clang-format on
 
-const UvRect kRects[6] = {{0.1f, 0.2f, 0.3f, 0.4f}, {0.5f, 0.6f, 0.7f, 0.8f}, {0.15f, 0.25f, 0.35f, 0.45f},
+const UvRect kRects[6] = {{0.1f, 0.2f, 0.3f, 0.4f},     {0.5f, 0.6f, 0.7f, 0.8f},     {0.15f, 0.25f, 0.35f, 0.45f},
                           {0.55f, 0.65f, 0.75f, 0.85f}, {0.01f, 0.02f, 0.03f, 0.04f}, {0.9f, 0.8f, 0.7f, 0.6f}};
 
 // Checks the Mesh against the table for the sorted corners lo and hi; face f

@@ -37,12 +37,12 @@ TEST(BitmapFont, GlyphTableHolds64GlyphsInCharsetOrder) {
         unsigned rows[5];
     };
     const Sample samples[] = {
-        {'A', {0x0E, 0x11, 0x1F, 0x11, 0x11}}, {'J', {0x1F, 0x04, 0x04, 0x14, 0x1C}},
-        {'Z', {0x1F, 0x02, 0x04, 0x08, 0x1F}}, {'0', {0x0E, 0x19, 0x15, 0x13, 0x0E}},
-        {'9', {0x0E, 0x11, 0x0E, 0x04, 0x08}}, {',', {0x00, 0x00, 0x00, 0x0C, 0x10}},
+        {'A', {0x0E, 0x11, 0x1F, 0x11, 0x11}},  {'J', {0x1F, 0x04, 0x04, 0x14, 0x1C}},
+        {'Z', {0x1F, 0x02, 0x04, 0x08, 0x1F}},  {'0', {0x0E, 0x19, 0x15, 0x13, 0x0E}},
+        {'9', {0x0E, 0x11, 0x0E, 0x04, 0x08}},  {',', {0x00, 0x00, 0x00, 0x0C, 0x10}},
         {'\\', {0x10, 0x08, 0x04, 0x02, 0x01}}, {'"', {0x14, 0x14, 0x00, 0x00, 0x00}},
         {'\'', {0x08, 0x08, 0x00, 0x00, 0x00}}, {'_', {0x00, 0x00, 0x00, 0x00, 0x1F}},
-        {'%', {0x19, 0x12, 0x04, 0x09, 0x13}}, {'&', {0x0E, 0x10, 0x0D, 0x12, 0x0D}},
+        {'%', {0x19, 0x12, 0x04, 0x09, 0x13}},  {'&', {0x0E, 0x10, 0x0D, 0x12, 0x0D}},
     };
     for (const Sample& s : samples) {
         SCOPED_TRACE(s.ch);
@@ -64,9 +64,9 @@ TEST(BitmapFont, FoldsCaseAndAccents) {
         int drawnAs;  // character, or -1 for a blank cell
     };
     const Fold folds[] = {
-        {'a', 'A'}, {'z', 'Z'}, {0xE0, 'A'}, {0xC2, 'A'}, {0xE7, 'C'}, {0xC7, 'C'}, {0xE9, 'E'}, {0xCB, 'E'},
+        {'a', 'A'},  {'z', 'Z'},  {0xE0, 'A'}, {0xC2, 'A'}, {0xE7, 'C'}, {0xC7, 'C'}, {0xE9, 'E'}, {0xCB, 'E'},
         {0xEE, 'I'}, {0xCF, 'I'}, {0xF1, 'N'}, {0xD1, 'N'}, {0xF6, 'O'}, {0xD4, 'O'}, {0xFC, 'U'}, {0xDB, 'U'},
-        {'`', '\''}, {' ', -1}, {'\t', -1}, {0x01, -1}, {0xE1, -1}, {0xFF, -1}, {0, -1},
+        {'`', '\''}, {' ', -1},   {'\t', -1},  {0x01, -1},  {0xE1, -1},  {0xFF, -1},  {0, -1},
     };
     for (const Fold& f : folds) {
         const int expected = f.drawnAs < 0 ? -1 : BitmapFont::glyphFor(static_cast<unsigned char>(f.drawnAs));
@@ -138,16 +138,16 @@ TEST(TrueTypeFont, DecodesUtf8) {
         {"\xC3\xA9", 0, 0xE9, 1},
         {"\xF0\x9F\x98\x80", 0, 0x1F600, 3},
         {"\x80", 0, 0, 0},
-        {"\xE2", 0, 0x2000, 2},        // lead at the end: payload << 12, index past it
-        {"a\xC3", 1, 0xC0, 2},          // the missing byte contributes nothing
+        {"\xE2", 0, 0x2000, 2},  // lead at the end: payload << 12, index past it
+        {"a\xC3", 1, 0xC0, 2},   // the missing byte contributes nothing
         {"A", 0, 0x41, 0},
         {"x\xE2\x82\xAC!", 1, 0x20AC, 3},
         {"\xFE", 0, 0, 0},
         {"\xFF\x80", 0, 0, 0},
         {"\xF8\x88\x80\x80\x80", 0, 0x200000, 4},
         {"\xFD\xBF\xBF\xBF\xBF\xBF", 0, 0x7FFFFFFF, 5},
-        {"ab", 2, 0, 2},                // at the end
-        {"ab", 7, 0, 7},                // past it
+        {"ab", 2, 0, 2},  // at the end
+        {"ab", 7, 0, 7},  // past it
     };
     for (const Case& c : cases) {
         unsigned index = c.start;
@@ -165,10 +165,8 @@ TEST(TrueTypeFont, BlendsGlyphCoverage) {
         Rgba before, after;
     };
     const Case cases[] = {
-        {255, {0, 0, 0, 0}, {255, 255, 255, 255}},
-        {128, {0, 0, 0, 255}, {127, 127, 127, 255}},
-        {128, {255, 255, 255, 128}, {254, 254, 254, 191}},
-        {0, {1, 2, 3, 4}, {1, 2, 3, 4}},
+        {255, {0, 0, 0, 0}, {255, 255, 255, 255}},         {128, {0, 0, 0, 255}, {127, 127, 127, 255}},
+        {128, {255, 255, 255, 128}, {254, 254, 254, 191}}, {0, {1, 2, 3, 4}, {1, 2, 3, 4}},
         {40, {9, 9, 9, 0}, {255, 255, 255, 40}},
     };
     TrueTypeFont font;

@@ -128,7 +128,7 @@ TEST_F(FaceTest, GlyphsPastTheBufferAreClipped) {
     std::vector<unsigned> clean(8 * 8, 0);
     font.drawText(8, 0, "A", clean.data(), 8, 8, &endX, &endY);
     for (unsigned p : clean) EXPECT_EQ(p, 0u);  // left edge at the right edge: nothing drawn
-    EXPECT_GT(endX, 8);                          // but the pen moved on
+    EXPECT_GT(endX, 8);                         // but the pen moved on
     EXPECT_EQ(endY, 0);
     font.drawText(0, 8, "A", clean.data(), 8, 8, &endX, &endY);
     for (unsigned p : clean) EXPECT_EQ(p, 0u);
@@ -146,7 +146,10 @@ TEST_F(FaceTest, GradientRunsFromTopToBottom) {
     for (int y = 0; y < img.getHeight(); ++y)
         for (int x = 0; x < img.getWidth(); ++x)
             if (rgba(img, x, y)[3] == 255) {
-                if (top < 0) { top = y; column = x; }
+                if (top < 0) {
+                    top = y;
+                    column = x;
+                }
                 bottom = y;
             }
     ASSERT_GE(top, 0);
@@ -196,8 +199,8 @@ TEST_F(FaceTest, SizesBelowOneLeaveTheSizeAndTheTextPicture) {
         font.renderTextImage("Hi there", &after);
         ASSERT_EQ(after.getWidth(), before.getWidth());
         ASSERT_EQ(after.getHeight(), before.getHeight());
-        EXPECT_EQ(std::memcmp(after.getPixels(), before.getPixels(), size_t(before.getWidth()) * before.getHeight() * 4),
-                  0);
+        EXPECT_EQ(
+            std::memcmp(after.getPixels(), before.getPixels(), size_t(before.getWidth()) * before.getHeight() * 4), 0);
     }
 }
 
@@ -222,7 +225,7 @@ TEST_F(FaceTest, OpenResetsColoursAndLoadKeepsThem) {
     EXPECT_EQ(font.getSize(), 12);
     Image img;
     font.renderTextImage("I", &img);
-    EXPECT_EQ(rgba(img, img.getWidth() / 2, img.getHeight() / 2)[1], 255u);  // white again, not red
+    EXPECT_EQ(rgba(img, img.getWidth() / 2, img.getHeight() / 2)[1], 255u);   // white again, not red
     EXPECT_GT(measure(font, "\xC3\xA9").width, measure(font, "\xE9").width);  // two characters again, not UTF-8
 
     font.setColours(0x00FF00, 0x00FF00);
@@ -274,8 +277,8 @@ TEST_F(FontFiles, BadFontsFailAndLeaveTheFontReleased) {
     std::string huge = face;
     huge.resize(TrueTypeFont::MAX_FONT_BYTES, '\0');  // a real face, padded to the limit
     const std::string paths[] = {
-        (dir / "missing.ttf").string(), dir.string(), write("empty.ttf", ""),
-        write("junk.ttf", std::string(4000, 'x')), write("huge.ttf", huge), "/dev/zero",
+        (dir / "missing.ttf").string(), dir.string(), write("empty.ttf", ""), write("junk.ttf", std::string(4000, 'x')),
+        write("huge.ttf", huge),        "/dev/zero",
     };
     for (const std::string& p : paths) {
         TrueTypeFont font;

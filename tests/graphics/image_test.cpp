@@ -92,9 +92,10 @@ TEST(Image, BlitClipsAtEveryEdge) {
     };
     // 4x4 source onto an 8x8 destination.
     const Case cases[] = {
-        {-2, -3, 0, 0, 2, 1}, {6, 5, 6, 5, 8, 8}, {2, 2, 2, 2, 6, 6}, {-3, 6, 0, 6, 1, 8},
-        {8, 0, 0, 0, 0, 0},   {0, 8, 0, 0, 0, 0}, {-4, 0, 0, 0, 0, 0}, {0, -4, 0, 0, 0, 0},
-        {INT_MIN, INT_MIN, 0, 0, 0, 0}, {INT_MAX, 0, 0, 0, 0, 0},
+        {-2, -3, 0, 0, 2, 1},     {6, 5, 6, 5, 8, 8},  {2, 2, 2, 2, 6, 6},
+        {-3, 6, 0, 6, 1, 8},      {8, 0, 0, 0, 0, 0},  {0, 8, 0, 0, 0, 0},
+        {-4, 0, 0, 0, 0, 0},      {0, -4, 0, 0, 0, 0}, {INT_MIN, INT_MIN, 0, 0, 0, 0},
+        {INT_MAX, 0, 0, 0, 0, 0},
     };
     Image src;
     makeSource(src, 4, 4);
@@ -108,8 +109,7 @@ TEST(Image, BlitClipsAtEveryEdge) {
                 const bool inside = x >= c.firstX && x < c.endX && y >= c.firstY && y < c.endY;
                 if (inside)
                     EXPECT_EQ(at(dst, x, y), (Rgba{unsigned(x - c.x), unsigned(y - c.y), 7, 255})) << x << "," << y;
-                else
-                    EXPECT_EQ(at(dst, x, y), (Rgba{0, 0, 0, 0})) << x << "," << y;
+                else EXPECT_EQ(at(dst, x, y), (Rgba{0, 0, 0, 0})) << x << "," << y;
             }
     }
 }
@@ -128,9 +128,9 @@ TEST(Image, BlitBlendsBySourceAlpha) {
         Rgba src, dst, expected;
     };
     const Case cases[] = {
-        {{9, 8, 7, 0}, {1, 2, 3, 200}, {1, 2, 3, 200}},          // transparent source: unchanged
-        {{9, 8, 7, 255}, {1, 2, 3, 100}, {9, 8, 7, 255}},        // opaque source: replaced
-        {{9, 8, 7, 128}, {1, 2, 3, 0}, {9, 8, 7, 128}},          // onto transparent: copied as it is
+        {{9, 8, 7, 0}, {1, 2, 3, 200}, {1, 2, 3, 200}},    // transparent source: unchanged
+        {{9, 8, 7, 255}, {1, 2, 3, 100}, {9, 8, 7, 255}},  // opaque source: replaced
+        {{9, 8, 7, 128}, {1, 2, 3, 0}, {9, 8, 7, 128}},    // onto transparent: copied as it is
         {{255, 0, 0, 128}, {0, 0, 255, 255}, {127, 0, 126, 255}},
         {{255, 255, 255, 128}, {255, 255, 255, 255}, {254, 254, 254, 255}},
         {{100, 50, 25, 64}, {20, 40, 80, 128}, {39, 42, 65, 161}},

@@ -42,8 +42,8 @@ protected:
     // texture rectangle s 0..s1, t t0..1 (top edge at t = 1).
     static void buildSquare(Mesh& m, float nz, float s1 = 1, float t0 = 0) {
         const MeshVertex v[6] = {
-            {0, 1, 0, 0, nz, -1, 1, 0},   {0, t0, 0, 0, nz, -1, -1, 0}, {s1, t0, 0, 0, nz, 1, -1, 0},
-            {0, 1, 0, 0, nz, -1, 1, 0},   {s1, t0, 0, 0, nz, 1, -1, 0}, {s1, 1, 0, 0, nz, 1, 1, 0},
+            {0, 1, 0, 0, nz, -1, 1, 0}, {0, t0, 0, 0, nz, -1, -1, 0}, {s1, t0, 0, 0, nz, 1, -1, 0},
+            {0, 1, 0, 0, nz, -1, 1, 0}, {s1, t0, 0, 0, nz, 1, -1, 0}, {s1, 1, 0, 0, nz, 1, 1, 0},
         };
         ASSERT_TRUE(m.copyVertices(v, 6));
     }

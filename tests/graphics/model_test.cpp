@@ -92,9 +92,9 @@ TEST(ModelNumbers, SevenByteFixedPoint) {
         unsigned char bytes[7];
         float want;
     } cases[] = {
-        {{'-', 0, 0, 1, 0x4C, 0x4B, 0x40}, -1.5f},                      // I 1, F 5,000,000
+        {{'-', 0, 0, 1, 0x4C, 0x4B, 0x40}, -1.5f},  // I 1, F 5,000,000
         {{'+', 0, 0, 1, 0x4C, 0x4B, 0x40}, 1.5f},
-        {{0, 0, 0, 2, 0, 0, 0}, 2.0f},                                   // any other sign byte: positive
+        {{0, 0, 0, 2, 0, 0, 0}, 2.0f},  // any other sign byte: positive
         {{'v', 0x01, 0x00, 0x00, 0, 0, 0}, 65536.0f},
         {{'+', 0, 0, 0, 0xFF, 0xFF, 0xFF}, float(16777215.0f * 1e-7f)},  // fraction past 1
         {{'+', 0xFF, 0xFF, 0xFF, 0, 0, 0}, 16777215.0f},
@@ -121,7 +121,7 @@ TEST(ModelReader, RecordLayoutFollowsTheFlags) {
         size_t recordSize;
         float u, v, nx, ny, nz;
     } cases[] = {
-        {0, 22, 0, 0, 0, 0, 1},          {1, 43, 0.5f, 0.75f, 0, 0, 1}, {2, 43, 0, 0, 0, 1, 0},
+        {0, 22, 0, 0, 0, 0, 1},        {1, 43, 0.5f, 0.75f, 0, 0, 1}, {2, 43, 0, 0, 0, 1, 0},
         {3, 64, 0.5f, 0.75f, 0, 1, 0}, {0xFC, 22, 0, 0, 0, 0, 1},     {0xFF, 64, 0.5f, 0.75f, 0, 1, 0},
     };
     for (const Case& c : cases) {

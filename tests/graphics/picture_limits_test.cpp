@@ -185,8 +185,8 @@ TEST_F(PictureLimits, PicturesAtTheLimitStillRead) {
         jpeg.samples.assign(size_t(w) * size_t(h), 0x40);
         cases.push_back({"JPEG", IMAGE_TYPE_JPEG, w, h, samples::makeJpeg(jpeg), 0x40});
 
-        cases.push_back({"TGA", IMAGE_TYPE_TGA, w, h, samples::makeTga(w, h, 8, Bytes(size_t(w) * size_t(h), 0x21)),
-                         0x21});
+        cases.push_back(
+            {"TGA", IMAGE_TYPE_TGA, w, h, samples::makeTga(w, h, 8, Bytes(size_t(w) * size_t(h), 0x21)), 0x21});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.width) + " x " + std::to_string(c.height));

@@ -37,9 +37,10 @@ std::vector<std::string> pick(const fs::path& root, const std::string& ext, size
         std::vector<std::string> files;
         for (const auto& e : fs::recursive_directory_iterator(folder, ec))
             if (e.is_regular_file() && e.path().extension() == ext) files.push_back(e.path().string());
-        if (folder == root) files.erase(std::remove_if(files.begin(), files.end(), [&](const std::string& f) {
-                                            return fs::path(f).parent_path() != root;
-                                        }), files.end());
+        if (folder == root)
+            files.erase(std::remove_if(files.begin(), files.end(),
+                                       [&](const std::string& f) { return fs::path(f).parent_path() != root; }),
+                        files.end());
         std::sort(files.begin(), files.end());
         files.resize(std::min(files.size(), limit));
         out.insert(out.end(), files.begin(), files.end());
@@ -115,7 +116,8 @@ protected:
             Image fromMemory;
             ASSERT_TRUE(fromMemory.loadMemory(bytes.data(), unsigned(bytes.size()), type));
             ASSERT_EQ(fromMemory.getWidth(), img.getWidth());
-            EXPECT_EQ(std::memcmp(fromMemory.getPixels(), img.getPixels(), size_t(img.getWidth()) * img.getHeight() * 4), 0);
+            EXPECT_EQ(
+                std::memcmp(fromMemory.getPixels(), img.getPixels(), size_t(img.getWidth()) * img.getHeight() * 4), 0);
         }
     }
 

@@ -30,7 +30,8 @@ Bytes readAll(const std::string& path) {
 
 bool holds(const Image& img, int width, int height, const Bytes& rgba) {
     return img.getPixels() && img.getWidth() == width && img.getHeight() == height &&
-           rgba.size() == size_t(width) * size_t(height) * 4 && std::memcmp(img.getPixels(), rgba.data(), rgba.size()) == 0;
+           rgba.size() == size_t(width) * size_t(height) * 4 &&
+           std::memcmp(img.getPixels(), rgba.data(), rgba.size()) == 0;
 }
 
 class MagickTga : public testing::Test {

@@ -35,10 +35,10 @@ struct PngSpec {
 inline size_t pngRowBytes(const PngSpec& s) {
     int channels = 1;
     switch (s.colourType) {
-    case PNG_COLOR_TYPE_RGB: channels = 3; break;
-    case PNG_COLOR_TYPE_RGB_ALPHA: channels = 4; break;
-    case PNG_COLOR_TYPE_GRAY_ALPHA: channels = 2; break;
-    default: channels = 1;
+        case PNG_COLOR_TYPE_RGB: channels = 3; break;
+        case PNG_COLOR_TYPE_RGB_ALPHA: channels = 4; break;
+        case PNG_COLOR_TYPE_GRAY_ALPHA: channels = 2; break;
+        default: channels = 1;
     }
     return (size_t(s.width) * channels * s.bitDepth + 7) / 8;
 }

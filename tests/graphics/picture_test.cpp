@@ -298,8 +298,8 @@ TEST(JpegReader, GreyProgressiveAndColourFilesDecode) {
         int components;
         bool progressive;
     };
-    const Case cases[] = {{"grey", 1, false}, {"colour", 3, false}, {"progressive colour", 3, true},
-                          {"progressive grey", 1, true}};
+    const Case cases[] = {
+        {"grey", 1, false}, {"colour", 3, false}, {"progressive colour", 3, true}, {"progressive grey", 1, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         samples::JpegSpec s;
@@ -316,7 +316,8 @@ TEST(JpegReader, GreyProgressiveAndColourFilesDecode) {
         ASSERT_TRUE(loadBytes(img, samples::makeJpeg(s), IMAGE_TYPE_JPEG));
         ASSERT_EQ(img.getWidth(), 24);
         ASSERT_EQ(img.getHeight(), 17);
-        EXPECT_LE(maxDifference(img, s.samples, c.components), c.components == 1 ? 1 : 12);  // colour is chroma-subsampled
+        EXPECT_LE(maxDifference(img, s.samples, c.components),
+                  c.components == 1 ? 1 : 12);  // colour is chroma-subsampled
         EXPECT_TRUE(allOpaque(img));
         if (c.components == 1) {  // grey g reads as (g, g, g)
             const Rgba p = at(img, 5, 3);
@@ -385,7 +386,13 @@ TEST(TgaReader, ReadsEachDepthTopRowFirst) {
         int imageType;
     };
     const Case cases[] = {
-        {"24-bit", 2, 2, 24, {1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3}, {3, 2, 1, 255, 3, 2, 1, 255, 3, 2, 1, 255, 3, 2, 1, 255}, 2},
+        {"24-bit",
+         2,
+         2,
+         24,
+         {1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3},
+         {3, 2, 1, 255, 3, 2, 1, 255, 3, 2, 1, 255, 3, 2, 1, 255},
+         2},
         {"24-bit rows", 1, 2, 24, {10, 20, 30, 40, 50, 60}, {30, 20, 10, 255, 60, 50, 40, 255}, 2},
         {"32-bit keeps alpha", 2, 1, 32, {1, 2, 3, 4, 5, 6, 7, 8}, {3, 2, 1, 4, 7, 6, 5, 8}, 2},
         {"8-bit grey", 3, 1, 8, {0, 0x40, 0xFF}, {0, 0, 0, 255, 0x40, 0x40, 0x40, 255, 255, 255, 255, 255}, 3},
@@ -434,7 +441,8 @@ TEST_F(PictureFiles, TgaFromAFile) {
     // From a file the header needs no padding: 18 + 1 bytes is a whole 1x1 picture.
     ASSERT_TRUE(img.loadFile(write("g.tga", samples::makeTga(1, 1, 8, {0x21})).c_str(), IMAGE_TYPE_TGA));
     EXPECT_EQ(at(img, 0, 0), (Rgba{0x21, 0x21, 0x21, 255}));
-    ASSERT_TRUE(img.loadFile(write("c.tga", samples::makeTga(2, 1, 32, {1, 2, 3, 4, 5, 6, 7, 8})).c_str(), IMAGE_TYPE_TGA));
+    ASSERT_TRUE(
+        img.loadFile(write("c.tga", samples::makeTga(2, 1, 32, {1, 2, 3, 4, 5, 6, 7, 8})).c_str(), IMAGE_TYPE_TGA));
     EXPECT_EQ(at(img, 1, 0), (Rgba{7, 6, 5, 8}));
     EXPECT_FALSE(img.loadFile(write("s.tga", samples::makeTga(4, 4, 24, Bytes(47, 1))).c_str(), IMAGE_TYPE_TGA));
     expectEmpty(img);
@@ -451,13 +459,10 @@ TEST_F(PictureFiles, UnreadableSourcesFailForEveryReader) {
     write("empty.pic", Bytes());
     write("text.pic", Bytes(100, 'x'));
     const std::pair<std::string, ImageError> sources[] = {
-        {path("missing.png"), ImageError::Missing},
-        {path("no/such/folder.png"), ImageError::Missing},
+        {path("missing.png"), ImageError::Missing},   {path("no/such/folder.png"), ImageError::Missing},
         {path("ok.png/below"), ImageError::Missing},  // a file where a folder should be
-        {path("folder"), ImageError::NotRegularFile},
-        {"/dev/null", ImageError::NotRegularFile},
-        {path("empty.pic"), ImageError::NotPicture},
-        {path("text.pic"), ImageError::NotPicture},
+        {path("folder"), ImageError::NotRegularFile}, {"/dev/null", ImageError::NotRegularFile},
+        {path("empty.pic"), ImageError::NotPicture},  {path("text.pic"), ImageError::NotPicture},
     };
     for (ImageType type : {IMAGE_TYPE_PNG, IMAGE_TYPE_JPEG, IMAGE_TYPE_TGA}) {
         SCOPED_TRACE(type);

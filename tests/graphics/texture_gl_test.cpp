@@ -66,7 +66,8 @@ TEST_F(TextureGl, UploadFlipsRowsSoTheTopRowIsAtTopOfTheTexture) {
         EXPECT_EQ(t.isUploaded(), 1);
         const std::vector<uint8_t> px = readBack(t);
         ASSERT_EQ(px.size(), size_t(8) * c.h * 4);
-        for (uint32_t r = 0; r < c.h; ++r) EXPECT_EQ(px[size_t(r) * 32], c.glRows[r] * 0x11) << "h " << c.h << " row " << r;
+        for (uint32_t r = 0; r < c.h; ++r)
+            EXPECT_EQ(px[size_t(r) * 32], c.glRows[r] * 0x11) << "h " << c.h << " row " << r;
     }
     GLint align = 0;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &align);

@@ -28,7 +28,8 @@ void fillCoordinates(Image& img, int w, int h) {
     ASSERT_TRUE(img.create(w, h));
     unsigned* p = img.getPixels();
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) p[size_t(y) * w + x] = unsigned(x & 0xFFFF) | unsigned(y & 0xFF) << 16 | 0xFF000000u;
+        for (int x = 0; x < w; ++x)
+            p[size_t(y) * w + x] = unsigned(x & 0xFFFF) | unsigned(y & 0xFF) << 16 | 0xFF000000u;
 }
 
 unsigned texel(const Texture& t, uint32_t x, uint32_t y) {
@@ -38,9 +39,9 @@ unsigned texel(const Texture& t, uint32_t x, uint32_t y) {
 }
 
 TEST_F(TextureTest, TextureSizeRoundsUpToPowersOfTwoWithinLimits) {
-    const uint32_t cases[][2] = {{0, 8},     {1, 8},       {8, 8},       {9, 16},     {16, 16},  {17, 32},
-                                 {300, 512}, {4096, 4096}, {4097, 8192}, {8192, 8192}, {9000, 8192},
-                                 {0xFFFFFFFFu, 8192}};
+    const uint32_t cases[][2] = {{0, 8},       {1, 8},       {8, 8},       {9, 16},
+                                 {16, 16},     {17, 32},     {300, 512},   {4096, 4096},
+                                 {4097, 8192}, {8192, 8192}, {9000, 8192}, {0xFFFFFFFFu, 8192}};
     for (const auto& c : cases) EXPECT_EQ(textureSize(c[0]), c[1]) << c[0];
 }
 

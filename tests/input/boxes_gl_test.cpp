@@ -204,7 +204,7 @@ TEST_F(Boxes, PromptShowsTypedUtf8TextIgnoresEscapeAndCloseAndKeepsMainWindowEve
     EXPECT_GT(countColor(before, w, 11, 12, 417, 31, isSelection), 50);
     EXPECT_EQ(countColor(after, w, 11, 12, 417, 31, isSelection), 0);
     EXPECT_GT(countColor(after, w, 10, 11, 418, 32, isDark), 60);
-    EXPECT_GT(countColor(after, w, 60, 11, 418, 32, isDark), 10);   // beyond where "abc" ends
+    EXPECT_GT(countColor(after, w, 60, 11, 418, 32, isDark), 10);  // beyond where "abc" ends
     EXPECT_GT(countColor(after, w, 99, 36, 174, 59, isDark), 20);  // "Valider" on its button
 
     EXPECT_EQ(Mouse::getWheel(), 0);
@@ -221,7 +221,7 @@ TEST_F(Boxes, PromptLineKeepsItsByteLimitInWholeCharacters) {
         std::string result;
     } cases[] = {
         {5000, std::string(4095, 'x'), "yz", std::string(4095, 'x')},  // full at 4095
-        {4, "a", "\xC3\xA9\xC3\xA9", "a\xC3\xA9"},                       // no room for half a character
+        {4, "a", "\xC3\xA9\xC3\xA9", "a\xC3\xA9"},                     // no room for half a character
     };
     for (const Case& c : cases) {
         whenShown("Limite", [&c](uint64_t xid) {

@@ -162,7 +162,7 @@ TEST_F(Dialogs, QuestionAnswersAndInformationBoxes) {
                  {1, os::MESSAGEBOX_NO, os::MESSAGEBOX_QUESTION, false},
                  {1, os::MESSAGEBOX_FAILED, os::MESSAGEBOX_QUESTION, false},
                  {2, os::MESSAGEBOX_YES, os::MESSAGEBOX_QUESTION, true},  // any non-zero flag asks
-                 {0, os::MESSAGEBOX_OK, os::MESSAGEBOX_INFO, false}};    // false even after OK
+                 {0, os::MESSAGEBOX_OK, os::MESSAGEBOX_INFO, false}};     // false even after OK
     for (const Case& c : cases) {
         script.boxAnswer = c.answer;
         EXPECT_EQ(App::askQuestion("Quitter", "Vraiment ?", c.flag), c.result) << int(c.flag) << " " << c.answer;
@@ -191,9 +191,16 @@ TEST(DialogText, Utf8PrefixAndRoundUpToEven) {
     struct Case {
         std::string text;
         size_t max, prefix;
-    } cases[] = {{"abc", 5, 3},          {"abc", 2, 2},         {"a\xC3\xA9", 2, 1},
-                 {"\xE2\x82\xAC", 2, 0}, {"\xE2\x82\xAC" "x", 3, 3}, {"\xF0\x9F\x98\x80", 3, 0},
-                 {"", 0, 0},             {"x", 0, 0}};
+    } cases[] = {{"abc", 5, 3},
+                 {"abc", 2, 2},
+                 {"a\xC3\xA9", 2, 1},
+                 {"\xE2\x82\xAC", 2, 0},
+                 {"\xE2\x82\xAC"
+                  "x",
+                  3, 3},
+                 {"\xF0\x9F\x98\x80", 3, 0},
+                 {"", 0, 0},
+                 {"x", 0, 0}};
     for (const Case& c : cases) EXPECT_EQ(os::utf8Prefix(c.text, c.max), c.prefix) << c.text << " " << c.max;
     EXPECT_EQ(roundUpToEven(0), 0u);
     EXPECT_EQ(roundUpToEven(1), 2u);

@@ -98,9 +98,8 @@ TEST_F(JoystickTest, HatDirectionsAndDiagonals) {
         Uint8 hat;
         uint32_t pov;
         int control;  // 33..36, or 0 for none
-    } cases[] = {{SDL_HAT_UP, 0, 33},           {SDL_HAT_DOWN, 18000, 34},
-                 {SDL_HAT_LEFT, 27000, 35},     {SDL_HAT_RIGHT, 9000, 36},
-                 {SDL_HAT_RIGHTUP, 4500, 0},    {SDL_HAT_LEFTDOWN, 22500, 0},
+    } cases[] = {{SDL_HAT_UP, 0, 33},          {SDL_HAT_DOWN, 18000, 34},  {SDL_HAT_LEFT, 27000, 35},
+                 {SDL_HAT_RIGHT, 9000, 36},    {SDL_HAT_RIGHTUP, 4500, 0}, {SDL_HAT_LEFTDOWN, 22500, 0},
                  {SDL_HAT_CENTERED, 0xFFFF, 0}};
     for (const Case& c : cases) {
         pad->hat(c.hat);
@@ -238,9 +237,8 @@ TEST(JoystickScale, AxisRanges) {
         uint16_t value;
     } cases[] = {{1500, 1000, 2000, 191}, {1500, 2000, 1000, 191},  // reversed range
                  {2500, 1000, 2000, 255}, {500, 1000, 2000, 127},   // clamped to the range
-                 {32767, 0, 65535, 127},  {0, 0, 65535, 0},         {65535, 0, 65535, 255},
-                 {1, 0, 2, 128},          {0, 0, 0, 128},           {3, 0, 3, 255},
-                 {1, 0, 3, 85}};
+                 {32767, 0, 65535, 127},  {0, 0, 65535, 0},        {65535, 0, 65535, 255}, {1, 0, 2, 128},
+                 {0, 0, 0, 128},          {3, 0, 3, 255},          {1, 0, 3, 85}};
     for (const Case& c : cases) {
         EXPECT_EQ(Joystick::scaleAxis(c.pos, c.min, c.max), c.value) << c.pos << " in " << c.min << ".." << c.max;
     }

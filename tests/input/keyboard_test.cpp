@@ -60,8 +60,8 @@ TEST_F(KeyboardTest, HeldKeyFiresAtPressThenAfterFirstDelayThenEveryRepeatWithou
     struct Step {
         int64_t at;
         uint8_t fires;
-    } steps[] = {{0, 1},   {1, 0},   {250, 0}, {499, 0}, {500, 1}, {510, 0}, {549, 0},
-                 {550, 1}, {600, 1}, {780, 1},  // a late poll: the next interval starts here
+    } steps[] = {{0, 1},   {1, 0},   {250, 0}, {499, 0}, {500, 1},
+                 {510, 0}, {549, 0}, {550, 1}, {600, 1}, {780, 1},  // a late poll: the next interval starts here
                  {800, 0}, {829, 0}, {830, 1}, {880, 1}};
     int64_t now = 0;
     for (const Step& s : steps) {

@@ -56,9 +56,9 @@ TEST_F(Pointer, ReadingFollowsThePointerMovedByAnotherProgram) {
     struct Case {
         int32_t dx, dy;
         bool inside;
-    } cases[] = {{17, 5, true},       {w / 2, h / 2, true},  {w, h, true},      {w, h / 3, true},
-                 {w / 3, h, true},    {w + 1, h / 2, false}, {w / 2, h + 1, false}, {w + 40, h + 40, false},
-                 {0, 0, true},        {-1, h / 2, false},    {w / 2, -1, false},    {w - 1, h - 1, true}};
+    } cases[] = {{17, 5, true},    {w / 2, h / 2, true},  {w, h, true},          {w, h / 3, true},
+                 {w / 3, h, true}, {w + 1, h / 2, false}, {w / 2, h + 1, false}, {w + 40, h + 40, false},
+                 {0, 0, true},     {-1, h / 2, false},    {w / 2, -1, false},    {w - 1, h - 1, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.dx << "," << c.dy);
         moveByOtherProgram(ox + c.dx, oy + c.dy);
@@ -84,7 +84,7 @@ TEST_F(Pointer, ButtonHeldWhileThePointerLeavesIsReleasedByTheNextPoll) {
     }
     ASSERT_EQ(Mouse::buttonDown[0], 1) << "the real button press did not arrive";
     EXPECT_EQ(mouse.poll(Mouse::CODE_LEFT), 1);
-    EXPECT_EQ(Mouse::buttonChanged[0], 0);  // consumed by the poll
+    EXPECT_EQ(Mouse::buttonChanged[0], 0);        // consumed by the poll
     moveByOtherProgram(ox + w + 25, oy + h / 2);  // the button stays held
     EXPECT_EQ(mouse.poll(Mouse::CODE_LEFT), 0);
     EXPECT_EQ(Mouse::buttonDown[0], 0);
@@ -122,8 +122,8 @@ TEST_F(Pointer, ClientAreaIncludesTheColumnAndRowJustBeyondIt) {
     struct Case {
         int32_t dx, dy;
         bool inside;
-    } cases[] = {{0, 0, true},          {w - 1, h - 1, true}, {w, h / 2, true},     {w / 2, h, true},
-                 {w, h, true},          {w + 1, h / 2, false}, {w / 2, h + 1, false}, {w + 1, h + 1, false}};
+    } cases[] = {{0, 0, true}, {w - 1, h - 1, true},  {w, h / 2, true},      {w / 2, h, true},
+                 {w, h, true}, {w + 1, h / 2, false}, {w / 2, h + 1, false}, {w + 1, h + 1, false}};
     for (const Case& c : cases) {
         moveTo(ox + c.dx, oy + c.dy);
         EXPECT_EQ(Mouse::isCursorInClient(), c.inside) << c.dx << "," << c.dy;

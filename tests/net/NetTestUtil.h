@@ -167,17 +167,14 @@ class Child {
 public:
     // stdinPath/stdoutPath: files for the child's standard streams, or
     // empty for /dev/null.
-    Child(const std::vector<std::string>& argv, const std::string& stdinPath = "",
-          const std::string& stdoutPath = "") {
+    Child(const std::vector<std::string>& argv, const std::string& stdinPath = "", const std::string& stdoutPath = "") {
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 0, stdinPath.empty() ? "/dev/null" : stdinPath.c_str(),
-                                         O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 1,
-                                         stdoutPath.empty() ? "/dev/null" : stdoutPath.c_str(),
+        posix_spawn_file_actions_addopen(&fa, 0, stdinPath.empty() ? "/dev/null" : stdinPath.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 1, stdoutPath.empty() ? "/dev/null" : stdoutPath.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (posix_spawnp(&pid_, args[0], &fa, nullptr, args.data(), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&fa);
@@ -220,8 +217,8 @@ private:
 // Starts a peer that listens on the port given to argvFor and connects the
 // client to it. A port taken by someone else in the meantime makes the
 // peer quit at once; another port is then tried.
-inline std::unique_ptr<Child> startListeningPeer(
-    TcpClient& client, const std::function<std::vector<std::string>(uint16_t)>& argvFor) {
+inline std::unique_ptr<Child> startListeningPeer(TcpClient& client,
+                                                 const std::function<std::vector<std::string>(uint16_t)>& argvFor) {
     for (int attempt = 0; attempt < 5; ++attempt) {
         const uint16_t port = freeLoopbackPort();
         auto peer = std::make_unique<Child>(argvFor(port));

@@ -69,9 +69,8 @@ std::string firstDifference(const std::string& got, const std::string& want) {
         return seq;
     };
     const size_t start = i / kNetChunkBytes * kNetChunkBytes;
-    return "byte " + std::to_string(i) + " of " + std::to_string(got.size()) + " (want " +
-           std::to_string(want.size()) + "): got chunk " + std::to_string(seqAt(got, start)) + ", want chunk " +
-           std::to_string(seqAt(want, start));
+    return "byte " + std::to_string(i) + " of " + std::to_string(got.size()) + " (want " + std::to_string(want.size()) +
+           "): got chunk " + std::to_string(seqAt(got, start)) + ", want chunk " + std::to_string(seqAt(want, start));
 }
 
 // A socket made by hand that reads nothing until start(), then reads on a

@@ -19,8 +19,7 @@ protected:
     }
 
     // Sends data in chunks of changing sizes up to the limit.
-    static bool sendInChunks(const std::string& data,
-                             const std::function<bool(const std::string&)>& send) {
+    static bool sendInChunks(const std::string& data, const std::function<bool(const std::string&)>& send) {
         size_t off = 0;
         for (size_t i = 0; off < data.size(); ++i) {
             size_t size = std::min(data.size() - off, (i * 4099) % kNetChunkBytes + 1);
@@ -39,8 +38,8 @@ protected:
 TEST_F(Peer, ClientTalksToAnEchoPeer) {
     TcpClient client;
     auto echo = startListeningPeer(client, [](uint16_t port) {
-        return std::vector<std::string>{
-            "socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr", "PIPE"};
+        return std::vector<std::string>{"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr",
+                                        "PIPE"};
     });
     ASSERT_TRUE(echo);
 
@@ -62,9 +61,8 @@ TEST_F(Peer, ClientReadsAFileAndSeesThePeerClose) {
     writeFile(dir.file("in"), data);
     TcpClient client;
     auto sender = startListeningPeer(client, [&](uint16_t port) {
-        return std::vector<std::string>{
-            "socat", "-u", "OPEN:" + dir.file("in"),
-            "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr"};
+        return std::vector<std::string>{"socat", "-u", "OPEN:" + dir.file("in"),
+                                        "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr"};
     });
     ASSERT_TRUE(sender);
     const std::string got = drainClient(client);
@@ -79,8 +77,7 @@ TEST_F(Peer, ServerReceivesFromAPeerUntilItCloses) {
     writeFile(dir.file("in"), data);
     TcpServer server;
     ASSERT_TRUE(server.listen(0));
-    Child sender({"socat", "-u", "OPEN:" + dir.file("in"),
-                  "TCP:127.0.0.1:" + std::to_string(server.port())});
+    Child sender({"socat", "-u", "OPEN:" + dir.file("in"), "TCP:127.0.0.1:" + std::to_string(server.port())});
     ASSERT_TRUE(sender.started());
     std::string got, chunk;
     bool seen = false;
@@ -102,7 +99,8 @@ TEST_F(Peer, ServerSendsToNetcat) {
     ASSERT_TRUE(server.listen(0));
     Child reader({"nc", "-d", "127.0.0.1", std::to_string(server.port())}, "", dir.file("out"));
     ASSERT_TRUE(reader.started());
-    ASSERT_TRUE(serverPollUntil(server, [&] { return server.isConnected(1); }, 1000));
+    ASSERT_TRUE(serverPollUntil(
+        server, [&] { return server.isConnected(1); }, 1000));
 
     const std::string data = pattern(120000, 6);
     ASSERT_TRUE(sendInChunks(data, [&](const std::string& c) { return server.send(&c, 1); }));

@@ -37,8 +37,7 @@ protected:
 
     void drain() {
         os::Message m;
-        while (os::peekMessage(win, &m)) {
-        }
+        while (os::peekMessage(win, &m)) {}
     }
     // Input messages of the window after pushing the events (the window
     // system may still be reporting focus or exposure of the new window).
@@ -85,16 +84,26 @@ TEST_F(WindowLayer, KeyTranslationTable) {
         SDL_Scancode sc;
         uint16_t vk;
     } cases[] = {
-        {SDLK_a, SDL_SCANCODE_A, 'A'},           {SDLK_z, SDL_SCANCODE_Z, 'Z'},
-        {SDLK_0, SDL_SCANCODE_0, '0'},           {SDLK_9, SDL_SCANCODE_9, '9'},
-        {SDLK_LEFT, SDL_SCANCODE_LEFT, 37},      {SDLK_UP, SDL_SCANCODE_UP, 38},
-        {SDLK_RIGHT, SDL_SCANCODE_RIGHT, 39},    {SDLK_DOWN, SDL_SCANCODE_DOWN, 40},
-        {SDLK_F1, SDL_SCANCODE_F1, 0x70},        {SDLK_F12, SDL_SCANCODE_F12, 0x7B},
-        {SDLK_KP_0, SDL_SCANCODE_KP_0, 96},      {SDLK_INSERT, SDL_SCANCODE_KP_0, 96},  // keypad 0, lock off
-        {SDLK_KP_9, SDL_SCANCODE_KP_9, 105},     {SDLK_RETURN, SDL_SCANCODE_RETURN, 13},
-        {SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, 13}, {SDLK_LCTRL, SDL_SCANCODE_LCTRL, 17},
-        {SDLK_RCTRL, SDL_SCANCODE_RCTRL, 17},    {SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, 16},
-        {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 27},  {SDLK_SPACE, SDL_SCANCODE_SPACE, 32},
+        {SDLK_a, SDL_SCANCODE_A, 'A'},
+        {SDLK_z, SDL_SCANCODE_Z, 'Z'},
+        {SDLK_0, SDL_SCANCODE_0, '0'},
+        {SDLK_9, SDL_SCANCODE_9, '9'},
+        {SDLK_LEFT, SDL_SCANCODE_LEFT, 37},
+        {SDLK_UP, SDL_SCANCODE_UP, 38},
+        {SDLK_RIGHT, SDL_SCANCODE_RIGHT, 39},
+        {SDLK_DOWN, SDL_SCANCODE_DOWN, 40},
+        {SDLK_F1, SDL_SCANCODE_F1, 0x70},
+        {SDLK_F12, SDL_SCANCODE_F12, 0x7B},
+        {SDLK_KP_0, SDL_SCANCODE_KP_0, 96},
+        {SDLK_INSERT, SDL_SCANCODE_KP_0, 96},  // keypad 0, lock off
+        {SDLK_KP_9, SDL_SCANCODE_KP_9, 105},
+        {SDLK_RETURN, SDL_SCANCODE_RETURN, 13},
+        {SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, 13},
+        {SDLK_LCTRL, SDL_SCANCODE_LCTRL, 17},
+        {SDLK_RCTRL, SDL_SCANCODE_RCTRL, 17},
+        {SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, 16},
+        {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 27},
+        {SDLK_SPACE, SDL_SCANCODE_SPACE, 32},
     };
     for (const Case& c : cases) {
         pushKey(SDL_KEYDOWN, c.sym, c.sc);
@@ -239,8 +248,7 @@ TEST_F(WindowLayer, UserResizeComesAsSizingThenSizeAndTheAnswerIsApplied) {
     ASSERT_NE(s, nullptr);
     os::showWindow(s);
     os::Message m;
-    while (os::peekMessage(s, &m)) {
-    }
+    while (os::peekMessage(s, &m)) {}
     ASSERT_TRUE(quilltest::resizeWindow(os::nativeWindowId(s), 150, 120));
     bool sizing = false, size = false;
     for (int i = 0; i < 2000 && !(sizing && size); ++i) {
@@ -278,11 +286,15 @@ TEST_F(WindowLayer, SizingNamesTheEdgeThatMoved) {
         int x, y, w, h;  // the client rectangle asked for from outside
         uint32_t edge;
     } cases[] = {
-        {350, 200, 350, 300, os::SIZE_EDGE_LEFT},    {350, 200, 380, 300, os::SIZE_EDGE_RIGHT},
-        {350, 240, 380, 260, os::SIZE_EDGE_TOP},     {350, 240, 380, 300, os::SIZE_EDGE_BOTTOM},
-        {300, 200, 430, 340, os::SIZE_EDGE_TOPLEFT}, {300, 200, 400, 300, os::SIZE_EDGE_BOTTOMRIGHT},
-        {280, 200, 420, 320, os::SIZE_EDGE_BOTTOMLEFT}, {280, 180, 440, 340, os::SIZE_EDGE_TOPRIGHT},
-        {500, 100, 440, 340, 0},  // moved only: no sizing
+        {350, 200, 350, 300, os::SIZE_EDGE_LEFT},
+        {350, 200, 380, 300, os::SIZE_EDGE_RIGHT},
+        {350, 240, 380, 260, os::SIZE_EDGE_TOP},
+        {350, 240, 380, 300, os::SIZE_EDGE_BOTTOM},
+        {300, 200, 430, 340, os::SIZE_EDGE_TOPLEFT},
+        {300, 200, 400, 300, os::SIZE_EDGE_BOTTOMRIGHT},
+        {280, 200, 420, 320, os::SIZE_EDGE_BOTTOMLEFT},
+        {280, 180, 440, 340, os::SIZE_EDGE_TOPRIGHT},
+        {500, 100, 440, 340, 0},                   // moved only: no sizing
         {450, 100, 490, 340, os::SIZE_EDGE_LEFT},  // measured from where the move left it
     };
     for (const Case& c : cases) {

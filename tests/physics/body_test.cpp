@@ -33,9 +33,7 @@ TEST(PhysicsBodyValues, NewBodyIsEmptyAndMassIsNeverNegative) {
     EXPECT_EQ(b.getMass(), 0.0f);
     expectFloat3(b.getPosition(), 0, 0, 0);
 
-    const struct {
-        float in, stored;
-    } cases[] = {{-5, 0}, {kNaN, 0}, {-kInf, 0}, {0, 0}, {2.5f, 2.5f}};
+    const struct { float in, stored; } cases[] = {{-5, 0}, {kNaN, 0}, {-kInf, 0}, {0, 0}, {2.5f, 2.5f}};
     for (const auto& c : cases) {
         b.setMass(c.in);
         EXPECT_EQ(b.getMass(), c.stored) << c.in;
@@ -103,7 +101,11 @@ TEST(PhysicsBodyValues, ShapeCreatorsBuildFromTheCachedValues) {
         int shapeType;
     } creators[] = {
         {"sphere", [](PhysicsBody& p) { return p.createSphere(0.5f); }, SPHERE_SHAPE_PROXYTYPE},
-        {"box", [](PhysicsBody& p) { return p.createBox(ORVA_Float3{1, 2, 3}); }, BOX_SHAPE_PROXYTYPE},
+        {"box",
+         [](PhysicsBody& p) {
+             return p.createBox(ORVA_Float3{1, 2, 3});
+         },
+         BOX_SHAPE_PROXYTYPE},
         {"cone", [](PhysicsBody& p) { return p.createCone(1, 2); }, CONE_SHAPE_PROXYTYPE},
         {"capsule", [](PhysicsBody& p) { return p.createCapsule(0.5f, 1); }, CAPSULE_SHAPE_PROXYTYPE},
     };
@@ -192,8 +194,14 @@ TEST(PhysicsBodyValues, NonFiniteInputsBuildNothing) {
     } cases[] = {
         {"sphere radius NaN", [](PhysicsBody& p) { return p.createSphere(kNaN); }},
         {"sphere radius inf", [](PhysicsBody& p) { return p.createSphere(kInf); }},
-        {"box extent NaN", [](PhysicsBody& p) { return p.createBox(ORVA_Float3{1, kNaN, 1}); }},
-        {"box extent -inf", [](PhysicsBody& p) { return p.createBox(ORVA_Float3{-kInf, 1, 1}); }},
+        {"box extent NaN",
+         [](PhysicsBody& p) {
+             return p.createBox(ORVA_Float3{1, kNaN, 1});
+         }},
+        {"box extent -inf",
+         [](PhysicsBody& p) {
+             return p.createBox(ORVA_Float3{-kInf, 1, 1});
+         }},
         {"cone height inf", [](PhysicsBody& p) { return p.createCone(1, kInf); }},
         {"cone radius NaN", [](PhysicsBody& p) { return p.createCone(kNaN, 1); }},
         {"capsule radius NaN", [](PhysicsBody& p) { return p.createCapsule(kNaN, 1); }},

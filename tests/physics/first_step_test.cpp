@@ -16,8 +16,9 @@ TEST(PhysicsStart, NotReadyAndTheFirstStepNeverAdvances) {
     os::advanceManualClock(5000000);  // time before the first step does not count
     ASSERT_EQ(PhysicsWorld::init(), 1);
     int ticks = 0;
-    PhysicsWorld::dynamicsWorld(nullptr, 0)->setInternalTickCallback(
-        [](btDynamicsWorld* w, btScalar) { ++*static_cast<int*>(w->getWorldUserInfo()); }, &ticks);
+    PhysicsWorld::dynamicsWorld(nullptr, 0)
+        ->setInternalTickCallback([](btDynamicsWorld* w, btScalar) { ++*static_cast<int*>(w->getWorldUserInfo()); },
+                                  &ticks);
     PhysicsWorld::step();
     EXPECT_EQ(ticks, 0);
     os::advanceManualClock(20000);

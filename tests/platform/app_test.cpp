@@ -61,8 +61,8 @@ TEST(Screen, SetAntialiasingAdmitsOnlyEvenCountsUpTo8WithFlag1) {
         uint8_t on;
         uint16_t samples;
         int32_t expect;
-    } cases[] = {{1, 8, 8}, {1, 2, 2}, {1, 4, 4}, {1, 6, 6}, {1, 3, 0}, {1, 0, 0},
-                 {0, 8, 0}, {2, 4, 0}, {1, 10, 0}, {1, 16, 0}};
+    } cases[] = {{1, 8, 8}, {1, 2, 2}, {1, 4, 4}, {1, 6, 6},  {1, 3, 0},
+                 {1, 0, 0}, {0, 8, 0}, {2, 4, 0}, {1, 10, 0}, {1, 16, 0}};
     for (const Case& c : cases) {
         Screen::setAntialiasing(1, 8);
         Screen::setAntialiasing(c.on, c.samples);

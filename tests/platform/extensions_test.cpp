@@ -10,9 +10,9 @@ TEST(ExtensionSearch, WholeWordMatchesOnly) {
         {"GLX_ARB_multisample", true},
         {"GLX_EXT_a GLX_ARB_multisample", true},
         {"GLX_ARB_multisample GLX_EXT_a", true},
-        {"XGLX_ARB_multisample", false},                         // a letter before it
-        {"GLX_ARB_multisample_extra", false},                    // start of a longer name
-        {"GLX_ARB_multisample_extra GLX_ARB_multisample", true}, // search goes on after a partial one
+        {"XGLX_ARB_multisample", false},                          // a letter before it
+        {"GLX_ARB_multisample_extra", false},                     // start of a longer name
+        {"GLX_ARB_multisample_extra GLX_ARB_multisample", true},  // search goes on after a partial one
         {"GLX_ARB_multisampl", false},
         {"", false},
         {nullptr, false},

@@ -93,11 +93,11 @@ TEST(Startup, WithoutADisplayTheGameEndsWith4AndTheToolStillRuns) {
         int code;
     } cases[] = {
         {{}, 4},
-        {{"/reswriter"}, 4},         // case differs: the game
-        {{"/resWriter "}, 4},        // continues after the switch: the game
+        {{"/reswriter"}, 4},   // case differs: the game
+        {{"/resWriter "}, 4},  // continues after the switch: the game
         {{"/resWriterX"}, 4},
-        {{"-x", "/resWriter"}, 4},   // only the first argument counts
-        {{"/resWriter"}, 0},         // the tool, which needs no display
+        {{"-x", "/resWriter"}, 4},  // only the first argument counts
+        {{"/resWriter"}, 0},        // the tool, which needs no display
     };
     for (const Case& c : cases) {
         pid_t pid = startGame(c.args, false);

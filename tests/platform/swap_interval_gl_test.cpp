@@ -13,7 +13,7 @@ namespace {
 
 class SwapInterval : public quilltest::GlTest {};
 
-constexpr int GLX_SWAP_INTERVAL = 0x20F1;  // GLX_SWAP_INTERVAL_EXT
+constexpr int GLX_SWAP_INTERVAL = 0x20F1;    // GLX_SWAP_INTERVAL_EXT
 constexpr int GLX_LATE_SWAPS_TEAR = 0x20F3;  // GLX_LATE_SWAPS_TEAR_EXT
 
 TEST_F(SwapInterval, VerticalSyncIsAskedForWhenTheContextIsMade) {

@@ -20,9 +20,7 @@ protected:
         App::setActivationCallback(nullptr);
     }
     static intptr_t send(uint32_t msg, uintptr_t w = 0, intptr_t l = 0) { return windowProc(nullptr, msg, w, l); }
-    static uintptr_t wheelParam(int16_t delta) {
-        return static_cast<uintptr_t>(static_cast<uint16_t>(delta)) << 16;
-    }
+    static uintptr_t wheelParam(int16_t delta) { return static_cast<uintptr_t>(static_cast<uint16_t>(delta)) << 16; }
 };
 
 TEST_F(WindowProcTest, KeyDownUpAndChangedRules) {
@@ -30,10 +28,14 @@ TEST_F(WindowProcTest, KeyDownUpAndChangedRules) {
         uint32_t msg;
         uintptr_t key;
         uint8_t down;
-    } cases[] = {{os::MSG_KEYDOWN, 'A', 1}, {os::MSG_KEYUP, 'A', 0},
-                 {os::MSG_SYSKEYDOWN, os::VK_MENU, 1}, {os::MSG_SYSKEYUP, os::VK_MENU, 0},
-                 {os::MSG_SYSKEYDOWN, os::VK_F10, 1}, {os::MSG_SYSKEYUP, os::VK_F10, 0},
-                 {os::MSG_KEYDOWN, 255, 1}, {os::MSG_KEYUP, 0, 0}};
+    } cases[] = {{os::MSG_KEYDOWN, 'A', 1},
+                 {os::MSG_KEYUP, 'A', 0},
+                 {os::MSG_SYSKEYDOWN, os::VK_MENU, 1},
+                 {os::MSG_SYSKEYUP, os::VK_MENU, 0},
+                 {os::MSG_SYSKEYDOWN, os::VK_F10, 1},
+                 {os::MSG_SYSKEYUP, os::VK_F10, 0},
+                 {os::MSG_KEYDOWN, 255, 1},
+                 {os::MSG_KEYUP, 0, 0}};
     for (const Case& c : cases) {
         Keyboard::keyChanged[c.key] = 0;
         uint8_t before = Keyboard::keyDown[c.key];

@@ -91,8 +91,8 @@ private:
 ::testing::Environment* const g_wm = ::testing::AddGlobalTestEnvironment(new WindowManager);
 
 using quilltest::Frame;
-using quilltest::Geometry;
 using quilltest::frameExtents;
+using quilltest::Geometry;
 using quilltest::geometry;
 using quilltest::minimumSizeHint;
 

@@ -121,11 +121,11 @@ TEST_F(LuaScriptTest, ScriptCallsNativesAndLeavesResultsOnTheStack) {
     ASSERT_TRUE(script.registerFunction("add", nativeAdd));
     ASSERT_TRUE(script.registerFunction("join", nativeJoin));
     ASSERT_TRUE(script.registerFunction("describe", nativeDescribe));
-    ASSERT_TRUE(script.loadString(
-        "local a = add(2, 3.5)\n"
-        "local b = join('n=', 7, '/', add(1, 1))\n"
-        "total = a\n"
-        "return a, b, describe(true, 'x', nil)"));
+    ASSERT_TRUE(
+        script.loadString("local a = add(2, 3.5)\n"
+                          "local b = join('n=', 7, '/', add(1, 1))\n"
+                          "total = a\n"
+                          "return a, b, describe(true, 'x', nil)"));
     EXPECT_EQ(script.isLoaded(), 1);
     ASSERT_TRUE(script.run());
     EXPECT_EQ(script.isLoaded(), 0);
@@ -252,10 +252,9 @@ TEST_F(LuaScriptTest, CompileAndRunFailuresKeepTheStateWithTheMessage) {
 }
 
 TEST_F(LuaScriptTest, ScriptsCannotReachFilesTheOsOrOtherScripts) {
-    const char* names[] = {"io",       "os",      "require", "dofile",       "loadfile", "loadstring",
-                           "load",     "package", "module",  "debug",        "string",   "print",
-                           "getfenv",  "setfenv", "pcall",   "setmetatable", "rawset",   "collectgarbage",
-                           "_G",       "newproxy"};
+    const char* names[] = {"io",      "os",           "require", "dofile",         "loadfile", "loadstring", "load",
+                           "package", "module",       "debug",   "string",         "print",    "getfenv",    "setfenv",
+                           "pcall",   "setmetatable", "rawset",  "collectgarbage", "_G",       "newproxy"};
     for (const char* n : names) {
         std::string text = std::string("return ") + n;
         ASSERT_TRUE(script.loadString(text.c_str()));
@@ -301,8 +300,7 @@ TEST_F(LuaScriptTest, PrecompiledChunksAreRefusedBySignature) {
 
 TEST(LuaScriptFile, LoadsTextUpToTheFirstZeroByte) {
     TempDir dir;
-    const std::string path =
-        dir.write("ok.lua", "return 'first part'\0this is not Lua at all (("s);
+    const std::string path = dir.write("ok.lua", "return 'first part'\0this is not Lua at all (("s);
     LuaScript s;
     ASSERT_TRUE(s.create());
     ASSERT_TRUE(s.loadFile(path));

@@ -17,8 +17,8 @@ bool fixturesRequired() {
 std::string missingFixture(const std::string& what, const std::string& path, const std::string& package) {
     std::error_code ec;
     if (!path.empty() && std::filesystem::exists(path, ec)) return "";
-    std::string msg = what + (path.empty() ? "" : " (" + path + ")") + " is missing: install the Debian package " +
-                      package;
+    std::string msg =
+        what + (path.empty() ? "" : " (" + path + ")") + " is missing: install the Debian package " + package;
     if (fixturesRequired()) msg += " (QUILL_REQUIRE_FIXTURES=1: a missing fixture is a failure)";
     return msg;
 }

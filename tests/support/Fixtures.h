@@ -28,11 +28,11 @@ std::string imageMagickConvert();
 
 }  // namespace quilltest
 
-#define QUILL_NEED_FIXTURE(what, path, package)                                                 \
-    do {                                                                                        \
+#define QUILL_NEED_FIXTURE(what, path, package)                                                   \
+    do {                                                                                          \
         const std::string quillMissing_ = ::quilltest::missingFixture((what), (path), (package)); \
-        if (!quillMissing_.empty()) {                                                           \
-            if (::quilltest::fixturesRequired()) FAIL() << quillMissing_;                        \
-            GTEST_SKIP() << quillMissing_;                                                      \
-        }                                                                                       \
+        if (!quillMissing_.empty()) {                                                             \
+            if (::quilltest::fixturesRequired()) FAIL() << quillMissing_;                         \
+            GTEST_SKIP() << quillMissing_;                                                        \
+        }                                                                                         \
     } while (0)

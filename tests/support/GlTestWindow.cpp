@@ -43,8 +43,7 @@ void GlTest::SetUp() {
     glShadeModel(GL_SMOOTH);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    while (glGetError() != GL_NO_ERROR) {}
 }
 
 void pumpMessages(int passes) {

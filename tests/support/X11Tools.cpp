@@ -35,8 +35,8 @@ std::string readTitle(Display* d, Window w) {
     unsigned long n = 0, after = 0;
     unsigned char* data = nullptr;
     std::string out;
-    if (XGetWindowProperty(d, w, netName, 0, 1024, False, utf8, &type, &format, &n, &after, &data) == Success &&
-        data && type == utf8) {
+    if (XGetWindowProperty(d, w, netName, 0, 1024, False, utf8, &type, &format, &n, &after, &data) == Success && data &&
+        type == utf8) {
         out.assign(reinterpret_cast<char*>(data), n);
     }
     if (data) XFree(data);
@@ -96,8 +96,8 @@ std::vector<uint32_t> windowPixels(uint64_t xid, int* width, int* height) {
     if (!c.d || !XGetWindowAttributes(c.d, static_cast<Window>(xid), &a) || a.map_state != IsViewable) return out;
     w = a.width;
     h = a.height;
-    XImage* img = XGetImage(c.d, static_cast<Window>(xid), 0, 0, static_cast<unsigned>(w),
-                            static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    XImage* img = XGetImage(c.d, static_cast<Window>(xid), 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                            AllPlanes, ZPixmap);
     if (!img) return out;
     out.reserve(static_cast<size_t>(w) * static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) {
@@ -168,7 +168,8 @@ bool pointerPosition(int* x, int* y) {
 
 bool movePointerFromOutside(int x, int y) {
     // Not --sync: it waits for motion that never comes when the pointer is there already.
-    std::string cmd = "timeout 10 xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " >/dev/null 2>&1";
+    std::string cmd =
+        "timeout 10 xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) return false;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
@@ -202,8 +203,8 @@ bool frameExtents(uint64_t xid, Frame* frame) {
     int format = 0;
     unsigned long n = 0, after = 0;
     unsigned char* data = nullptr;
-    bool ok = XGetWindowProperty(c.d, static_cast<Window>(xid), extents, 0, 4, False, XA_CARDINAL, &type, &format,
-                                 &n, &after, &data) == Success &&
+    bool ok = XGetWindowProperty(c.d, static_cast<Window>(xid), extents, 0, 4, False, XA_CARDINAL, &type, &format, &n,
+                                 &after, &data) == Success &&
               n == 4 && data;
     if (ok) {
         const long* v = reinterpret_cast<const long*>(data);

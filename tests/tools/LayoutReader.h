@@ -81,7 +81,7 @@ public:
     bool read(const Entry& e, std::string* out) { return read(e, 0, e.length, out); }
 
     std::vector<Entry> entries;
-    uint64_t start = 0;       // the first blob's offset: where the archive begins
+    uint64_t start = 0;  // the first blob's offset: where the archive begins
     uint64_t indexStart = 0;
 
 private:

@@ -36,7 +36,8 @@ TEST(ArchiveReference, PackedArchiveMatchesTheLayout) {
     }
     writeFile(dir / "list.properties", props);
     writeFile(dir / "res.bin", head);
-    ASSERT_EQ(datatest::runProgram({QUILL_EXE_PATH, "/resWriter", "-f=" + (dir / "res.bin"), "-a=" + (dir / "list.properties")})
+    ASSERT_EQ(datatest::runProgram(
+                  {QUILL_EXE_PATH, "/resWriter", "-f=" + (dir / "res.bin"), "-a=" + (dir / "list.properties")})
                   .exitCode,
               0);
 

@@ -88,9 +88,10 @@ protected:
         writeFile(dir / "e2", patternBytes(70000, 53));
         writeFile(dir / "early.properties", "e1=" + (dir / "e1") + "\ne2=" + (dir / "e2") + "\n");
         writeFile(archive, head);
-        ASSERT_EQ(datatest::runProgram({QUILL_EXE_PATH, "/resWriter", "-f=" + archive, "-a=" + (dir / "early.properties")})
-                      .exitCode,
-                  0);
+        ASSERT_EQ(
+            datatest::runProgram({QUILL_EXE_PATH, "/resWriter", "-f=" + archive, "-a=" + (dir / "early.properties")})
+                .exitCode,
+            0);
         before = readFile(archive);
     }
 
@@ -157,8 +158,8 @@ TEST_F(ResWriterSafety, KilledWriterIsUndoneByTheNextRun) {
             EXPECT_EQ(r.out, restored(archive, partial, before.size()) + "Displaying all keys :\ne1\ne2\n");
             expectEarlierArchive();
         } else {
-            const auto r =
-                datatest::runProgram({QUILL_EXE_PATH, "/resWriter", "-f=" + archive, "-a=" + (dir / "late.properties")});
+            const auto r = datatest::runProgram(
+                {QUILL_EXE_PATH, "/resWriter", "-f=" + archive, "-a=" + (dir / "late.properties")});
             EXPECT_EQ(r.exitCode, 0);
             EXPECT_EQ(r.out, restored(archive, partial, before.size()) + adding(dir / "late"));
             const std::string now = readFile(archive);
@@ -282,7 +283,8 @@ TEST_F(ResWriterSafety, TwoWritersTakeTurns) {
     for (bool stopFirst : {true, false}) {
         SCOPED_TRACE(stopFirst ? "first stopped mid-blob" : "started together");
         writeFile(archive, head);
-        const pid_t a = startTool({"-f=" + archive, "-a=" + (dir / "a.properties")}, dir / "outA", stopFirst ? "blob" : "");
+        const pid_t a =
+            startTool({"-f=" + archive, "-a=" + (dir / "a.properties")}, dir / "outA", stopFirst ? "blob" : "");
         if (stopFirst) {
             ASSERT_TRUE(waitStopped(a));
         }

@@ -75,8 +75,8 @@ TEST_F(ResWriterTool, PacksListsAndReadsBack) {
     RunResult r = runTool(pack());
     EXPECT_EQ(r.exitCode, 0);
     // Entries go in ascending key order.
-    EXPECT_EQ(r.out, adding(dir / "big.bin") + adding(dir / "mid.png") + adding(dir / "one") + adding(dir / "text.txt") +
-                         adding(dir / "zeros.bin"));
+    EXPECT_EQ(r.out, adding(dir / "big.bin") + adding(dir / "mid.png") + adding(dir / "one") +
+                         adding(dir / "text.txt") + adding(dir / "zeros.bin"));
 
     r = runTool({"-f=" + archive});
     EXPECT_EQ(r.exitCode, 0);
@@ -126,10 +126,11 @@ TEST_F(ResWriterTool, PropertiesLineRules) {
         std::string text;
         std::string listing;
     } cases[] = {
-        {"first key wins, comments skipped",
-         "b=" + d + "two.png\n#a=x\na=" + d + "one.png\nb=" + d + "three.png\n", "a\nb\n"},
+        {"first key wins, comments skipped", "b=" + d + "two.png\n#a=x\na=" + d + "one.png\nb=" + d + "three.png\n",
+         "a\nb\n"},
         {"last line without a line feed", "a=" + d + "one.png", "a\n"},
-        {"short, keyless and valueless lines skipped", "a=\n=x\nab\n;c=" + d + "one.png\nc=" + d + "three.png\n", "c\n"},
+        {"short, keyless and valueless lines skipped", "a=\n=x\nab\n;c=" + d + "one.png\nc=" + d + "three.png\n",
+         "c\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -167,7 +168,8 @@ TEST_F(ResWriterTool, OverLongNamesAreNamedAndSkipped) {
         return "Skipped \"" + n + "\": the name is longer than 23 characters.\n";
     };
     writeFile(archive, earlier);
-    writeFile(props, n40 + "=" + (dir / "src") + "\n" + n24 + "=" + (dir / "src") + "\n" + n23 + "=" + (dir / "src") + "\n");
+    writeFile(props,
+              n40 + "=" + (dir / "src") + "\n" + n24 + "=" + (dir / "src") + "\n" + n23 + "=" + (dir / "src") + "\n");
     RunResult r = runTool(pack());
     EXPECT_EQ(r.exitCode, 203);
     EXPECT_EQ(r.out, skipped(n24) + skipped(n40) + adding(dir / "src"));
@@ -192,7 +194,8 @@ TEST_F(ResWriterTool, PropertiesErrors) {
     const RunResult r = runTool({"-f=" + archive, "-a=" + missing});
     EXPECT_EQ(r.exitCode, 200);
     EXPECT_EQ(r.out, "Enable to read properties file \"" + missing + "\".\n");
-    for (const std::string& text : {std::string("# only a comment\n;x=y\nab\n"), std::string(""), std::string("noequals\n")}) {
+    for (const std::string& text :
+         {std::string("# only a comment\n;x=y\nab\n"), std::string(""), std::string("noequals\n")}) {
         writeFile(props, text);
         const RunResult e = runTool(pack());
         EXPECT_EQ(e.exitCode, 200) << text;
@@ -261,8 +264,8 @@ TEST_F(ResWriterTool, ListingRefusesWhatIsNotAnArchive) {
 TEST_F(ResWriterTool, LaterOptionsReplaceEarlierOnes) {
     writeFile(dir / "a", "x");
     writeFile(props, "a=" + (dir / "a") + "\n");
-    const RunResult r = runTool({"-f=" + (dir / "absent"), "-a=" + (dir / "absent.properties"), "ignored", "-f=" + archive,
-                                 "-a=" + props, "-f="});
+    const RunResult r = runTool({"-f=" + (dir / "absent"), "-a=" + (dir / "absent.properties"), "ignored",
+                                 "-f=" + archive, "-a=" + props, "-f="});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, adding(dir / "a"));
     EXPECT_EQ(runTool({"-f=" + archive}).out, "Displaying all keys :\na\n");

@@ -45,7 +45,8 @@ Canvas paintBackground() {
         // The moon with soft maria.
         if (dm < moonR + 1.f) {
             Rgba moon = mix(hex(0xFFF8E6), hex(0xD8D0C0), fbm((x - moonX) / 9.f, (y - moonY) / 9.f, 204u, 4));
-            moon = scale(moon, 1.f - 0.25f * smooth(0.55f, 0.75f, fbm((x - moonX) / 14.f, (y - moonY) / 14.f, 205u, 3)));
+            moon =
+                scale(moon, 1.f - 0.25f * smooth(0.55f, 0.75f, fbm((x - moonX) / 14.f, (y - moonY) / 14.f, 205u, 3)));
             col = mix(col, moon, clamp01(moonR + 0.5f - dm));
         }
         // Far and near mountains, each with a haze over its foot.

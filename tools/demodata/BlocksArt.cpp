@@ -41,14 +41,10 @@ Rgba blockShade(int tile, float u, float v) {
         // Four facets lit from the top left; the outer part of each facet
         // catches a little more light.
         const float k = (m - outline) / (bevel - outline);
-        if (m == dt)
-            c = lighten(base, 0.55f - 0.15f * k);
-        else if (m == dl)
-            c = lighten(base, 0.30f - 0.1f * k);
-        else if (m == dr)
-            c = scale(base, 0.66f + 0.06f * k);
-        else
-            c = scale(base, 0.46f + 0.06f * k);
+        if (m == dt) c = lighten(base, 0.55f - 0.15f * k);
+        else if (m == dl) c = lighten(base, 0.30f - 0.1f * k);
+        else if (m == dr) c = scale(base, 0.66f + 0.06f * k);
+        else c = scale(base, 0.46f + 0.06f * k);
     } else {
         // The face: a soft top-to-bottom gradient, a gloss spot near the top
         // left and a faint grain.

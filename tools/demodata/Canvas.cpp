@@ -24,8 +24,8 @@ bool Canvas::toImage(Image& out) const {
         for (int x = 0; x < w_; ++x) {
             const Rgba& c = at(x, y);
             const float d = bayer(x, y);
-            const unsigned argb = (channel(c.a, 0.f) << 24) | (channel(c.r, d) << 16) | (channel(c.g, d) << 8) |
-                                  channel(c.b, d);
+            const unsigned argb =
+                (channel(c.a, 0.f) << 24) | (channel(c.r, d) << 16) | (channel(c.g, d) << 8) | channel(c.b, d);
             p[size_t(y) * size_t(w_) + size_t(x)] = Image::pixelWord(argb);
         }
     }

@@ -114,8 +114,10 @@ void quill(Canvas& c, float nibX, float nibY, float topX, float topY) {
         ys[i] = mixf(nibY, topY, t) + bend * 0.3f;
     }
     const float len = std::hypot(topX - nibX, topY - nibY);
-    const int px0 = std::max(0, int((std::min(nibX, topX) - 40) / kSx)), px1 = std::min(kW - 1, int((std::max(nibX, topX) + 40) / kSx));
-    const int py0 = std::max(0, int((std::min(nibY, topY) - 20) / kSy)), py1 = std::min(kH - 1, int((std::max(nibY, topY) + 20) / kSy));
+    const int px0 = std::max(0, int((std::min(nibX, topX) - 40) / kSx)),
+              px1 = std::min(kW - 1, int((std::max(nibX, topX) + 40) / kSx));
+    const int py0 = std::max(0, int((std::min(nibY, topY) - 20) / kSy)),
+              py1 = std::min(kH - 1, int((std::max(nibY, topY) + 20) / kSy));
     for (int py = py0; py <= py1; ++py) {
         for (int px = px0; px <= px1; ++px) {
             const float x = (px + 0.5f) * kSx, y = (py + 0.5f) * kSy;
@@ -284,11 +286,13 @@ Canvas readySlide() {
         for (int col = 0; col < 7; ++col) {
             const int stack = 1 + int(hashUnit(col, f, 99u) * 4.f);
             for (int r = 0; r < stack; ++r)
-                block(c, x + col * cell, y + h - (r + 1) * cell, cell, 1 + int(hashUnit(col * 5 + r, f, 100u) * 7.f) % 7, 1.f);
+                block(c, x + col * cell, y + h - (r + 1) * cell, cell,
+                      1 + int(hashUnit(col * 5 + r, f, 100u) * 7.f) % 7, 1.f);
         }
         piece(c, 1 + (f * 3 + 2) % 7, x + (1 + f % 3) * cell, y + cell * (1 + f), cell, f, 1.f);
     }
-    text(c, "FOUR FACES, FOUR BOARDS", 240.f, 30.f, 3.3f, 1.3f, heading(hex(0xFFE9E0), hex(0xFF7060), hex(0xFF5040)), 1.7f);
+    text(c, "FOUR FACES, FOUR BOARDS", 240.f, 30.f, 3.3f, 1.3f, heading(hex(0xFFE9E0), hex(0xFF7060), hex(0xFF5040)),
+         1.7f);
     text(c, "THE HIDDEN BOARDS NEVER STOP FALLING", 240.f, 164.f, 1.9f, 0.75f, plain(hex(0xFFE2DA)), 1.8f);
     text(c, "TURN THE TOWER AND CLEAR THEIR ROWS", 240.f, 182.f, 1.9f, 0.75f, plain(hex(0xFFE2DA)), 1.8f);
     text(c, "GET READY!", 240.f, 212.f, 5.f, 1.9f, heading(hex(0xFFFFD0), hex(0xFFC030), hex(0xFFD040)), 1.8f);
@@ -299,9 +303,9 @@ Canvas readySlide() {
 
 Canvas paintSlide(int index) {
     switch (index) {
-    case 0: return engineSlide();
-    case 1: return titleSlide();
-    case 2: return controlsSlide();
-    default: return readySlide();
+        case 0: return engineSlide();
+        case 1: return titleSlide();
+        case 2: return controlsSlide();
+        default: return readySlide();
     }
 }

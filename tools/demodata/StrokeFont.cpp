@@ -13,58 +13,58 @@ namespace {
 // Polylines separated by '|', points "x,y" separated by blanks.
 const char* glyphShape(char c) {
     switch (c) {
-    case 'A': return "0,6 0,1 1,0 3,0 4,1 4,6|0,3.4 4,3.4";
-    case 'B': return "0,3 3,3 4,2 4,1 3,0 0,0 0,6 3,6 4,5 4,4 3,3";
-    case 'C': return "4,1 3,0 1,0 0,1 0,5 1,6 3,6 4,5";
-    case 'D': return "0,0 3,0 4,1 4,5 3,6 0,6 0,0";
-    case 'E': return "4,0 0,0 0,6 4,6|0,3 3,3";
-    case 'F': return "4,0 0,0 0,6|0,3 3,3";
-    case 'G': return "4,1 3,0 1,0 0,1 0,5 1,6 3,6 4,5 4,3.4 2.2,3.4";
-    case 'H': return "0,0 0,6|4,0 4,6|0,3 4,3";
-    case 'I': return "0,0 2,0|1,0 1,6|0,6 2,6";
-    case 'J': return "1,0 4,0 4,5 3,6 1,6 0,5";
-    case 'K': return "0,0 0,6|4,0 0,3.6|1.5,2.7 4,6";
-    case 'L': return "0,0 0,6 4,6";
-    case 'M': return "0,6 0,0 2,3 4,0 4,6";
-    case 'N': return "0,6 0,0 4,6 4,0";
-    case 'O': return "1,0 3,0 4,1 4,5 3,6 1,6 0,5 0,1 1,0";
-    case 'P': return "0,6 0,0 3,0 4,1 4,2.4 3,3.4 0,3.4";
-    case 'Q': return "1,0 3,0 4,1 4,5 3,6 1,6 0,5 0,1 1,0|2.6,4.4 4,6";
-    case 'R': return "0,6 0,0 3,0 4,1 4,2.4 3,3.4 0,3.4|2,3.4 4,6";
-    case 'S': return "4,1 3,0 1,0 0,1 0,2 1,3 3,3 4,4 4,5 3,6 1,6 0,5";
-    case 'T': return "0,0 4,0|2,0 2,6";
-    case 'U': return "0,0 0,5 1,6 3,6 4,5 4,0";
-    case 'V': return "0,0 2,6 4,0";
-    case 'W': return "0,0 1,6 2,2.6 3,6 4,0";
-    case 'X': return "0,0 4,6|4,0 0,6";
-    case 'Y': return "0,0 2,3 4,0|2,3 2,6";
-    case 'Z': return "0,0 4,0 0,6 4,6";
-    case '0': return "1,0 3,0 4,1 4,5 3,6 1,6 0,5 0,1 1,0|3,1.6 1,4.4";
-    case '1': return "0,1 1,0 1,6|0,6 2,6";
-    case '2': return "0,1 1,0 3,0 4,1 4,2 0,6 4,6";
-    case '3': return "0,1 1,0 3,0 4,1 4,2 3,3 1.4,3|3,3 4,4 4,5 3,6 1,6 0,5";
-    case '4': return "3,6 3,0 0,4 4,4";
-    case '5': return "4,0 0,0 0,3 3,3 4,4 4,5 3,6 1,6 0,5";
-    case '6': return "4,1 3,0 1,0 0,1 0,5 1,6 3,6 4,5 4,4 3,3 0,3";
-    case '7': return "0,0 4,0 1.4,6";
-    case '8': return "1,3 0,2 0,1 1,0 3,0 4,1 4,2 3,3 1,3 0,4 0,5 1,6 3,6 4,5 4,4 3,3";
-    case '9': return "4,3 1,3 0,2 0,1 1,0 3,0 4,1 4,5 3,6 1,6 0,5";
-    case '.': return "0,5.9 0,6";
-    case ',': return "0.4,5.6 0,7";
-    case '!': return "0,0 0,4|0,5.9 0,6";
-    case '?': return "0,1 1,0 3,0 4,1 4,2 2,3.4 2,4|2,5.9 2,6";
-    case '-': return "0,3 2.4,3";
-    case '+': return "1.5,1.5 1.5,4.5|0,3 3,3";
-    case ':': return "0,1.9 0,2|0,4.9 0,5";
-    case '/': return "3,0 0,6";
-    case '\'': return "0,0 0,1.6";
-    case '(': return "1,0 0,1 0,5 1,6";
-    case ')': return "0,0 1,1 1,5 0,6";
-    case '[': return "1.4,0 0,0 0,6 1.4,6";
-    case ']': return "0,0 1.4,0 1.4,6 0,6";
-    case '<': return "3,0.6 0,3 3,5.4";
-    case '>': return "0,0.6 3,3 0,5.4";
-    default: return nullptr;
+        case 'A': return "0,6 0,1 1,0 3,0 4,1 4,6|0,3.4 4,3.4";
+        case 'B': return "0,3 3,3 4,2 4,1 3,0 0,0 0,6 3,6 4,5 4,4 3,3";
+        case 'C': return "4,1 3,0 1,0 0,1 0,5 1,6 3,6 4,5";
+        case 'D': return "0,0 3,0 4,1 4,5 3,6 0,6 0,0";
+        case 'E': return "4,0 0,0 0,6 4,6|0,3 3,3";
+        case 'F': return "4,0 0,0 0,6|0,3 3,3";
+        case 'G': return "4,1 3,0 1,0 0,1 0,5 1,6 3,6 4,5 4,3.4 2.2,3.4";
+        case 'H': return "0,0 0,6|4,0 4,6|0,3 4,3";
+        case 'I': return "0,0 2,0|1,0 1,6|0,6 2,6";
+        case 'J': return "1,0 4,0 4,5 3,6 1,6 0,5";
+        case 'K': return "0,0 0,6|4,0 0,3.6|1.5,2.7 4,6";
+        case 'L': return "0,0 0,6 4,6";
+        case 'M': return "0,6 0,0 2,3 4,0 4,6";
+        case 'N': return "0,6 0,0 4,6 4,0";
+        case 'O': return "1,0 3,0 4,1 4,5 3,6 1,6 0,5 0,1 1,0";
+        case 'P': return "0,6 0,0 3,0 4,1 4,2.4 3,3.4 0,3.4";
+        case 'Q': return "1,0 3,0 4,1 4,5 3,6 1,6 0,5 0,1 1,0|2.6,4.4 4,6";
+        case 'R': return "0,6 0,0 3,0 4,1 4,2.4 3,3.4 0,3.4|2,3.4 4,6";
+        case 'S': return "4,1 3,0 1,0 0,1 0,2 1,3 3,3 4,4 4,5 3,6 1,6 0,5";
+        case 'T': return "0,0 4,0|2,0 2,6";
+        case 'U': return "0,0 0,5 1,6 3,6 4,5 4,0";
+        case 'V': return "0,0 2,6 4,0";
+        case 'W': return "0,0 1,6 2,2.6 3,6 4,0";
+        case 'X': return "0,0 4,6|4,0 0,6";
+        case 'Y': return "0,0 2,3 4,0|2,3 2,6";
+        case 'Z': return "0,0 4,0 0,6 4,6";
+        case '0': return "1,0 3,0 4,1 4,5 3,6 1,6 0,5 0,1 1,0|3,1.6 1,4.4";
+        case '1': return "0,1 1,0 1,6|0,6 2,6";
+        case '2': return "0,1 1,0 3,0 4,1 4,2 0,6 4,6";
+        case '3': return "0,1 1,0 3,0 4,1 4,2 3,3 1.4,3|3,3 4,4 4,5 3,6 1,6 0,5";
+        case '4': return "3,6 3,0 0,4 4,4";
+        case '5': return "4,0 0,0 0,3 3,3 4,4 4,5 3,6 1,6 0,5";
+        case '6': return "4,1 3,0 1,0 0,1 0,5 1,6 3,6 4,5 4,4 3,3 0,3";
+        case '7': return "0,0 4,0 1.4,6";
+        case '8': return "1,3 0,2 0,1 1,0 3,0 4,1 4,2 3,3 1,3 0,4 0,5 1,6 3,6 4,5 4,4 3,3";
+        case '9': return "4,3 1,3 0,2 0,1 1,0 3,0 4,1 4,5 3,6 1,6 0,5";
+        case '.': return "0,5.9 0,6";
+        case ',': return "0.4,5.6 0,7";
+        case '!': return "0,0 0,4|0,5.9 0,6";
+        case '?': return "0,1 1,0 3,0 4,1 4,2 2,3.4 2,4|2,5.9 2,6";
+        case '-': return "0,3 2.4,3";
+        case '+': return "1.5,1.5 1.5,4.5|0,3 3,3";
+        case ':': return "0,1.9 0,2|0,4.9 0,5";
+        case '/': return "3,0 0,6";
+        case '\'': return "0,0 0,1.6";
+        case '(': return "1,0 0,1 0,5 1,6";
+        case ')': return "0,0 1,1 1,5 0,6";
+        case '[': return "1.4,0 0,0 0,6 1.4,6";
+        case ']': return "0,0 1.4,0 1.4,6 0,6";
+        case '<': return "3,0.6 0,3 3,5.4";
+        case '>': return "0,0.6 3,3 0,5.4";
+        default: return nullptr;
     }
 }
 
@@ -165,7 +165,8 @@ float StrokeText::distance(float x, float y) const {
 
 void StrokeText::paint(Canvas& canvas, float sx, float sy, float radius, const std::vector<Layer>& layers) const {
     float reach = radius;
-    for (const Layer& l : layers) reach = std::max(reach, radius + l.grow + l.softness + std::fabs(l.dx) + std::fabs(l.dy));
+    for (const Layer& l : layers)
+        reach = std::max(reach, radius + l.grow + l.softness + std::fabs(l.dx) + std::fabs(l.dy));
     const int x0 = std::max(0, int(std::floor((left_ - reach) / sx)) - 1);
     const int x1 = std::min(canvas.width() - 1, int(std::ceil((right_ + reach) / sx)) + 1);
     const int y0 = std::max(0, int(std::floor((top_ - reach) / sy)) - 1);
@@ -181,7 +182,8 @@ void StrokeText::paint(Canvas& canvas, float sx, float sy, float radius, const s
                 const float cover = clamp01((edge - d) / width + 0.5f);
                 if (cover <= 0.f) continue;
                 const float t = clamp01((y - top_) / std::max(1e-3f, bottom_ - top_));
-                canvas.over(px, py, rgb(mixf(l.topR, l.botR, t), mixf(l.topG, l.botG, t), mixf(l.topB, l.botB, t), l.alpha),
+                canvas.over(px, py,
+                            rgb(mixf(l.topR, l.botR, t), mixf(l.topG, l.botG, t), mixf(l.topB, l.botB, t), l.alpha),
                             cover);
             }
         }

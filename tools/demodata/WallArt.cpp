@@ -39,9 +39,7 @@ float bevelLight(float edge, int side, float width) {
     return sideLight[side] * k * k;
 }
 
-Rgba shadeStone(Rgba base, float light) {
-    return light >= 0.f ? lighten(base, light) : scale(base, 1.f + light);
-}
+Rgba shadeStone(Rgba base, float light) { return light >= 0.f ? lighten(base, light) : scale(base, 1.f + light); }
 
 // Stones of a face share the frame: quoins down both edges, a cornice on
 // top and a plinth at the foot. Returns true when the point lies on it.
@@ -67,7 +65,7 @@ bool frame(float x, float y, Rgba tint, Rgba& out, uint32_t seed) {
     const float qy = y - 16.f;
     const int course = int(std::floor(qy / 30.f));
     const float depth = (course & 1) ? 26.f : 42.f;
-    const bool left = x < depth, right = x > kFaceW - depth;
+    const bool left = x<depth, right = x> kFaceW - depth;
     if (!left && !right) return false;
     const float lx = left ? x : kFaceW - x;
     const float by = qy - course * 30.f;

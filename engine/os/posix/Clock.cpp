@@ -45,8 +45,7 @@ void sleepMillis(int32_t ms) {
         return;
     }
     timespec req{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-    while (nanosleep(&req, &req) != 0) {
-    }
+    while (nanosleep(&req, &req) != 0) {}
 }
 
 void useManualClock(bool on) {

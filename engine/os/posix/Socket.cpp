@@ -29,9 +29,7 @@ constexpr int kMaxInterruptions = 1000;
 // Most sockets one wait takes: a listener and its 32 clients, with room.
 constexpr size_t kMaxWaitSockets = 256;
 
-int fdOf(SocketHandle s) {
-    return (s >= 0 && s <= INT_MAX) ? static_cast<int>(s) : -1;
-}
+int fdOf(SocketHandle s) { return (s >= 0 && s <= INT_MAX) ? static_cast<int>(s) : -1; }
 
 sockaddr_in ipv4(uint32_t address, uint16_t port) {
     sockaddr_in a{};
@@ -144,8 +142,7 @@ uint16_t socketLocalPort(SocketHandle s) {
     if (fd < 0) return 0;
     sockaddr_in a{};
     socklen_t len = sizeof(a);
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0 || a.sin_family != AF_INET)
-        return 0;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0 || a.sin_family != AF_INET) return 0;
     return ntohs(a.sin_port);
 }
 
@@ -203,8 +200,7 @@ SocketWait socketWait(SocketWaitEntry* entries, size_t count, int32_t timeoutMs)
     return SocketWait::Ready;
 }
 
-SocketWait socketWaitReadable(const SocketHandle* sockets, bool* readable, size_t count,
-                              int32_t timeoutMs) {
+SocketWait socketWaitReadable(const SocketHandle* sockets, bool* readable, size_t count, int32_t timeoutMs) {
     if (count > kMaxWaitSockets || (count > 0 && (sockets == nullptr || readable == nullptr)))
         return SocketWait::Failed;
     SocketWaitEntry entries[kMaxWaitSockets];
@@ -233,8 +229,7 @@ bool socketResolveHost(const char* name, uint32_t* address) {
     if (getaddrinfo(name, nullptr, &hints, &list) != 0 || list == nullptr) return false;
     bool found = false;
     for (addrinfo* it = list; it != nullptr; it = it->ai_next) {
-        if (it->ai_family == AF_INET && it->ai_addr != nullptr &&
-            it->ai_addrlen >= sizeof(sockaddr_in)) {
+        if (it->ai_family == AF_INET && it->ai_addr != nullptr && it->ai_addrlen >= sizeof(sockaddr_in)) {
             *address = reinterpret_cast<const sockaddr_in*>(it->ai_addr)->sin_addr.s_addr;
             found = true;
             break;

@@ -25,8 +25,7 @@ void setDialogAnswerer(const DialogAnswerer* answerer) {
 int showMessageBox(Window* owner, const char* caption, const char* text, MessageBoxKind kind) {
     if (!caption || !text) return MESSAGEBOX_FAILED;
     if (g_scripted) {
-        return g_answerer.messageBox ? g_answerer.messageBox(g_answerer.user, caption, text, kind)
-                                     : MESSAGEBOX_FAILED;
+        return g_answerer.messageBox ? g_answerer.messageBox(g_answerer.user, caption, text, kind) : MESSAGEBOX_FAILED;
     }
     if (!initVideo()) return MESSAGEBOX_FAILED;
     const SDL_MessageBoxButtonData info[] = {

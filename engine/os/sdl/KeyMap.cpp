@@ -41,10 +41,14 @@ uint16_t virtualKeyFromSdl(int32_t keycode, int32_t scancode) {
         case SDLK_BACKSPACE: return VK_BACK;
         case SDLK_TAB: return VK_TAB;
         case SDLK_CLEAR: return VK_CLEAR;
-        case SDLK_RETURN: case SDLK_RETURN2: return VK_RETURN;
-        case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
-        case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL;
-        case SDLK_LALT: case SDLK_RALT: return VK_MENU;
+        case SDLK_RETURN:
+        case SDLK_RETURN2: return VK_RETURN;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT: return VK_SHIFT;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL: return VK_CONTROL;
+        case SDLK_LALT:
+        case SDLK_RALT: return VK_MENU;
         case SDLK_PAUSE: return VK_PAUSE;
         case SDLK_CAPSLOCK: return VK_CAPITAL;
         case SDLK_ESCAPE: return VK_ESCAPE;
@@ -65,10 +69,12 @@ uint16_t virtualKeyFromSdl(int32_t keycode, int32_t scancode) {
         case SDLK_HELP: return VK_HELP;
         case SDLK_LGUI: return VK_LWIN;
         case SDLK_RGUI: return VK_RWIN;
-        case SDLK_APPLICATION: case SDLK_MENU: return VK_APPS;
+        case SDLK_APPLICATION:
+        case SDLK_MENU: return VK_APPS;
         case SDLK_SLEEP: return VK_SLEEP;
         case SDLK_SCROLLLOCK: return VK_SCROLL;
-        case SDLK_MUTE: case SDLK_AUDIOMUTE: return VK_VOLUME_MUTE;
+        case SDLK_MUTE:
+        case SDLK_AUDIOMUTE: return VK_VOLUME_MUTE;
         case SDLK_VOLUMEDOWN: return VK_VOLUME_DOWN;
         case SDLK_VOLUMEUP: return VK_VOLUME_UP;
         case SDLK_AUDIONEXT: return VK_MEDIA_NEXT_TRACK;
@@ -76,7 +82,8 @@ uint16_t virtualKeyFromSdl(int32_t keycode, int32_t scancode) {
         case SDLK_AUDIOSTOP: return VK_MEDIA_STOP;
         case SDLK_AUDIOPLAY: return VK_MEDIA_PLAY_PAUSE;
         case SDLK_SEMICOLON: return VK_OEM_1;
-        case SDLK_EQUALS: case SDLK_PLUS: return VK_OEM_PLUS;
+        case SDLK_EQUALS:
+        case SDLK_PLUS: return VK_OEM_PLUS;
         case SDLK_COMMA: return VK_OEM_COMMA;
         case SDLK_MINUS: return VK_OEM_MINUS;
         case SDLK_PERIOD: return VK_OEM_PERIOD;

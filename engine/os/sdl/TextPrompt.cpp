@@ -39,7 +39,9 @@ constexpr int EDIT_PAD = 3;
 
 enum Focus { FOCUS_EDIT = 0, FOCUS_CONFIRM = 1, FOCUS_CANCEL = 2 };
 
-Uint32 rgb(const SDL_Surface* s, Uint32 c) { return SDL_MapRGB(s->format, (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+Uint32 rgb(const SDL_Surface* s, Uint32 c) {
+    return SDL_MapRGB(s->format, (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+}
 
 bool inside(const SDL_Rect& r, int x, int y) { return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h; }
 
@@ -65,7 +67,9 @@ size_t nextChar(const std::string& s, size_t i) {
 class Prompt {
 public:
     Prompt(const TextPromptDesc& d)
-        : maxBytes(d.maxBytes), confirm(d.confirmLabel ? d.confirmLabel : ""), cancel(d.cancelLabel ? d.cancelLabel : "") {
+        : maxBytes(d.maxBytes),
+          confirm(d.confirmLabel ? d.confirmLabel : ""),
+          cancel(d.cancelLabel ? d.cancelLabel : "") {
         const char* t = d.text ? d.text : "";
         text.assign(t);
         text.resize(utf8Prefix(text, maxBytes));
@@ -120,9 +124,7 @@ public:
                     dirty = true;
                 }
                 break;  // the close box does nothing
-            case SDL_KEYDOWN:
-                key(e.key.keysym);
-                break;
+            case SDL_KEYDOWN: key(e.key.keysym); break;
             case SDL_TEXTINPUT:
                 if (focus == FOCUS_EDIT) insert(e.text.text);
                 break;
@@ -138,8 +140,7 @@ public:
             case SDL_MOUSEBUTTONUP:
                 if (e.button.button == SDL_BUTTON_LEFT) mouseUp(e.button.x, e.button.y);
                 break;
-            default:
-                break;
+            default: break;
         }
     }
 
@@ -198,8 +199,7 @@ private:
             case SDLK_SPACE:
                 if (focus != FOCUS_EDIT) activate(focus == FOCUS_CONFIRM ? 0 : 1);
                 return;
-            default:
-                break;
+            default: break;
         }
         if (focus != FOCUS_EDIT) return;
         switch (k.sym) {
@@ -246,8 +246,7 @@ private:
                     }
                 }
                 break;
-            default:
-                break;
+            default: break;
         }
     }
 

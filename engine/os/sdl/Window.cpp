@@ -113,18 +113,10 @@ void translateWindowEvent(const SDL_WindowEvent& e) {
     Window* w = findById(e.windowID);
     if (!w) return;
     switch (e.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-            queue(w, MSG_CLOSE, 0, 0);
-            break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-            queue(w, MSG_ACTIVATE, ACTIVATE_ACTIVE, 0);
-            break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-            queue(w, MSG_ACTIVATE, ACTIVATE_INACTIVE, 0);
-            break;
-        case SDL_WINDOWEVENT_MOVED:
-            rememberMove(w);
-            break;
+        case SDL_WINDOWEVENT_CLOSE: queue(w, MSG_CLOSE, 0, 0); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: queue(w, MSG_ACTIVATE, ACTIVATE_ACTIVE, 0); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: queue(w, MSG_ACTIVATE, ACTIVATE_INACTIVE, 0); break;
+        case SDL_WINDOWEVENT_MOVED: rememberMove(w); break;
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
             Rect r{};
             getWindowRect(w, &r);
@@ -142,17 +134,14 @@ void translateWindowEvent(const SDL_WindowEvent& e) {
             queue(w, MSG_SIZE, 0, packSize(e.data1, e.data2));
             break;
         }
-        case SDL_WINDOWEVENT_MINIMIZED:
-            queue(w, MSG_SIZE, 0, 0);
-            break;
+        case SDL_WINDOWEVENT_MINIMIZED: queue(w, MSG_SIZE, 0, 0); break;
         case SDL_WINDOWEVENT_RESTORED: {
             int cw = 0, ch = 0;
             SDL_GetWindowSize(w->sdl, &cw, &ch);
             queue(w, MSG_SIZE, 0, packSize(cw, ch));
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -184,8 +173,8 @@ void translateButton(const SDL_MouseButtonEvent& e) {
         case SDL_BUTTON_MIDDLE: msg = down ? MSG_MBUTTONDOWN : MSG_MBUTTONUP; break;
         default: return;
     }
-    intptr_t lp = static_cast<intptr_t>((static_cast<uint32_t>(e.x) & 0xFFFFu) |
-                                        ((static_cast<uint32_t>(e.y) & 0xFFFFu) << 16));
+    intptr_t lp =
+        static_cast<intptr_t>((static_cast<uint32_t>(e.x) & 0xFFFFu) | ((static_cast<uint32_t>(e.y) & 0xFFFFu) << 16));
     queue(w, msg, 0, lp);
 }
 
@@ -210,22 +199,13 @@ void translate(const SDL_Event& e) {
         case SDL_QUIT:
             for (Window* w : g_state.windows) queue(w, MSG_QUIT, 0, 0);
             break;
-        case SDL_WINDOWEVENT:
-            translateWindowEvent(e.window);
-            break;
+        case SDL_WINDOWEVENT: translateWindowEvent(e.window); break;
         case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            translateKey(e.key);
-            break;
+        case SDL_KEYUP: translateKey(e.key); break;
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            translateButton(e.button);
-            break;
-        case SDL_MOUSEWHEEL:
-            translateWheel(e.wheel);
-            break;
-        default:
-            break;  // motion is polled, not queued
+        case SDL_MOUSEBUTTONUP: translateButton(e.button); break;
+        case SDL_MOUSEWHEEL: translateWheel(e.wheel); break;
+        default: break;  // motion is polled, not queued
     }
 }
 
@@ -396,8 +376,8 @@ void destroyWindow(Window* window) {
     if (!isReal(window)) return;
     if (window->proc) window->proc(window, MSG_DESTROY, 0, 0);
     g_state.queue.erase(std::remove_if(g_state.queue.begin(), g_state.queue.end(),
-                                 [window](const Message& m) { return m.window == window; }),
-                  g_state.queue.end());
+                                       [window](const Message& m) { return m.window == window; }),
+                        g_state.queue.end());
     g_state.windows.erase(std::find(g_state.windows.begin(), g_state.windows.end(), window));
     SDL_Window* s = window->sdl;
     delete window;
@@ -489,8 +469,8 @@ void frameOf(const Window* w, int* top, int* left, int* bottom, int* right) {
                            XA_CARDINAL, &type, &format, &n, &after, &data) == Success &&
         data && type == XA_CARDINAL && format == 32 && n == 4) {
         const long* v = reinterpret_cast<const long*>(data);  // left, right, top, bottom
-        if (v[0] >= 0 && v[1] >= 0 && v[2] >= 0 && v[3] >= 0 && v[0] < 0x10000 && v[1] < 0x10000 &&
-            v[2] < 0x10000 && v[3] < 0x10000) {
+        if (v[0] >= 0 && v[1] >= 0 && v[2] >= 0 && v[3] >= 0 && v[0] < 0x10000 && v[1] < 0x10000 && v[2] < 0x10000 &&
+            v[3] < 0x10000) {
             *left = static_cast<int>(v[0]);
             *right = static_cast<int>(v[1]);
             *top = static_cast<int>(v[2]);
@@ -564,8 +544,7 @@ intptr_t dispatchMessage(Message* m) {
         Rect before = m->rect;
         intptr_t r = proc(w, m->message, m->wParam, reinterpret_cast<intptr_t>(&m->rect));
         if (isReal(w) && std::memcmp(&before, &m->rect, sizeof before) != 0) {
-            setWindowRect(w, m->rect.left, m->rect.top, m->rect.right - m->rect.left,
-                          m->rect.bottom - m->rect.top);
+            setWindowRect(w, m->rect.left, m->rect.top, m->rect.right - m->rect.left, m->rect.bottom - m->rect.top);
         }
         return r;
     }

@@ -70,23 +70,22 @@ bool sendAll(Send send) {
     return true;
 }
 
-void BM_ClientToServer(benchmark::State& state) {
-    Link link;
-    if (!link.ok) {
-        state.SkipWithError("no connection on 127.0.0.1");
-        return;
-    }
+// One timed transfer per iteration: a thread receives with receive while
+// this one sends every chunk with send and then pumps the sending side's
+// backlog until the receiver has everything.
+template <class Receive, class Send, class Pump>
+void transfer(benchmark::State& state, Receive receive, Send send, Pump pump) {
     for (auto _ : state) {
         int64_t got = 0;
         std::atomic<bool> done{false};
         const auto start = SteadyClock::now();
         auto end = start;
         std::thread receiver([&] {
-            got = receiveAll([&](std::string* out) { return link.server.poll(out) == 1; }, &end);
+            got = receiveAll(receive, &end);
             done.store(true);
         });
-        const bool sent = sendAll([&](const std::string* c) { return link.client.send(c); });
-        while (!done.load()) link.client.poll(nullptr);
+        const bool sent = sendAll(send);
+        while (!done.load()) pump();
         receiver.join();
         if (!sent || got != kTotal) {
             state.SkipWithError("transfer incomplete");
@@ -96,6 +95,17 @@ void BM_ClientToServer(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kTotal);
 }
+
+void BM_ClientToServer(benchmark::State& state) {
+    Link link;
+    if (!link.ok) {
+        state.SkipWithError("no connection on 127.0.0.1");
+        return;
+    }
+    transfer(
+        state, [&](std::string* out) { return link.server.poll(out) == 1; },
+        [&](const std::string* c) { return link.client.send(c); }, [&] { link.client.poll(nullptr); });
+}
 BENCHMARK(BM_ClientToServer)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(5);
 
 void BM_ServerToClient(benchmark::State& state) {
@@ -104,25 +114,9 @@ void BM_ServerToClient(benchmark::State& state) {
         state.SkipWithError("no connection on 127.0.0.1");
         return;
     }
-    for (auto _ : state) {
-        int64_t got = 0;
-        std::atomic<bool> done{false};
-        const auto start = SteadyClock::now();
-        auto end = start;
-        std::thread receiver([&] {
-            got = receiveAll([&](std::string* out) { return link.client.poll(out); }, &end);
-            done.store(true);
-        });
-        const bool sent = sendAll([&](const std::string* c) { return link.server.send(c, 1); });
-        while (!done.load()) link.server.poll(nullptr);
-        receiver.join();
-        if (!sent || got != kTotal) {
-            state.SkipWithError("transfer incomplete");
-            return;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kTotal);
+    transfer(
+        state, [&](std::string* out) { return link.client.poll(out); },
+        [&](const std::string* c) { return link.server.send(c, 1); }, [&] { link.server.poll(nullptr); });
 }
 BENCHMARK(BM_ServerToClient)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(5);
 

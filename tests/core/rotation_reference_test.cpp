@@ -16,11 +16,14 @@
 
 #include "engine/core/Matrix4.h"
 #include "engine/core/Quaternion.h"
+#include "tests/core/RotationUtil.h"
 
 namespace {
 
 using Math::Matrix4;
 using Math::Quaternion;
+using rotationtest::axis;
+using rotationtest::compose;
 
 constexpr double DEG = 3.14159265358979323846 / 180.0;
 
@@ -43,20 +46,6 @@ double maxDiff(const glm::dmat4& a, const glm::dmat4& b) {
         for (int r = 0; r < 4; ++r) e = std::max(e, std::fabs(a[c][r] - b[c][r]));
     }
     return e;
-}
-
-Matrix4 axis(float degrees, char a) {
-    Matrix4 m;
-    m.setAxisRotation(degrees, a);
-    return m;
-}
-
-Matrix4 product(float d1, char a1, float d2, char a2, float d3, char a3) {
-    Matrix4 m = axis(d1, a1);
-    const Matrix4 b = axis(d2, a2), c = axis(d3, a3);
-    m.multiplyRotation(&b);
-    m.multiplyRotation(&c);
-    return m;
 }
 
 // Pitches spread over the sphere, then piled up next to +/-90 (within a
@@ -94,8 +83,8 @@ TEST(RotationReference, AxisProductsAndQuaternionsMatchGlm) {
     double worstMatrix = 0, worstQuat = 0, worstProduct = 0;
     for (int i = 0; i < 20000; ++i) {
         const float a = angle(rng), b = angle(rng), c = angle(rng);
-        worstMatrix = std::max(worstMatrix, maxDiff(rx(a) * ry(b) * rz(c), product(a, 'X', b, 'Y', c, 'Z')));
-        worstMatrix = std::max(worstMatrix, maxDiff(rz(c) * ry(b) * rx(a), product(c, 'Z', b, 'Y', a, 'X')));
+        worstMatrix = std::max(worstMatrix, maxDiff(rx(a) * ry(b) * rz(c), compose(a, 'X', b, 'Y', c, 'Z')));
+        worstMatrix = std::max(worstMatrix, maxDiff(rz(c) * ry(b) * rx(a), compose(c, 'Z', b, 'Y', a, 'X')));
 
         // GLM's quaternion from Euler angles is also R = Rz * Ry * Rx.
         const Quaternion q(a, b, c);
@@ -131,14 +120,14 @@ TEST(RotationReference, EulerExtractionsRebuildTheRotationOverTheWholeSphere) {
 
         // R = Rx * Ry * Rz
         const glm::dmat4 refXyz = rx(x) * ry(y) * rz(z);
-        product(x, 'X', y, 'Y', z, 'Z').toEulerXYZ(&ex, &ey, &ez);
+        compose(x, 'X', y, 'Y', z, 'Z').toEulerXYZ(&ex, &ey, &ez);
         ASSERT_FALSE(std::isnan(ex) || std::isnan(ey) || std::isnan(ez)) << x << " " << y << " " << z;
         EXPECT_LE(std::fabs(ey), 90.0f);
         xyz.add(y, maxDiff(refXyz, rx(ex) * ry(ey) * rz(ez)));
 
         // R = Rz * Ry * Rx
         const glm::dmat4 refZyx = rz(z) * ry(y) * rx(x);
-        product(z, 'Z', y, 'Y', x, 'X').toEuler(&ex, &ey, &ez);
+        compose(z, 'Z', y, 'Y', x, 'X').toEuler(&ex, &ey, &ez);
         ASSERT_FALSE(std::isnan(ex) || std::isnan(ey) || std::isnan(ez)) << x << " " << y << " " << z;
         zyx.add(y, maxDiff(refZyx, rz(ez) * ry(ey) * rx(ex)));
 
@@ -161,7 +150,7 @@ TEST(RotationReference, EulerExtractionsRebuildTheRotationOverTheWholeSphere) {
 
 TEST(RotationReference, PitchJustShortOfNinetyKeepsItsTurnAboutY) {
     float x = 0, y = 0, z = 0;
-    product(10.0f, 'X', 89.85f, 'Y', 20.0f, 'Z').toEulerXYZ(&x, &y, &z);
+    compose(10.0f, 'X', 89.85f, 'Y', 20.0f, 'Z').toEulerXYZ(&x, &y, &z);
     const double e = maxDiff(rx(10) * ry(89.85) * rz(20), rx(x) * ry(y) * rz(z));
     std::printf("Rx(10) Ry(89.85) Rz(20): (%.4f, %.4f, %.4f), rebuild error %.2e\n", x, y, z, e);
     EXPECT_NEAR(89.85f, y, 1e-3f);

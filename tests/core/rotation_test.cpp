@@ -7,12 +7,15 @@
 #include "engine/core/MathUtil.h"
 #include "engine/core/Matrix4.h"
 #include "engine/core/Quaternion.h"
+#include "tests/core/RotationUtil.h"
 
 namespace {
 
 using Math::Matrix4;
 using Math::Quaternion;
 using Math::Vector3D;
+using rotationtest::axis;
+using rotationtest::compose;
 
 ::testing::AssertionResult withinTolerance(float expected, float actual) {
     if (Math::nearlyEqual(expected, actual)) return ::testing::AssertionSuccess();
@@ -24,22 +27,6 @@ void expectQuat(const Quaternion& q, float w, float x, float y, float z, float t
     EXPECT_NEAR(x, q.x, tol);
     EXPECT_NEAR(y, q.y, tol);
     EXPECT_NEAR(z, q.z, tol);
-}
-
-Matrix4 axis(float degrees, char a) {
-    Matrix4 m;
-    m.setAxisRotation(degrees, a);
-    return m;
-}
-
-// First * second * third, each an axis rotation.
-Matrix4 compose(float d1, char a1, float d2, char a2, float d3, char a3) {
-    Matrix4 m = axis(d1, a1);
-    const Matrix4 b = axis(d2, a2);
-    const Matrix4 c = axis(d3, a3);
-    m.multiplyRotation(&b);
-    m.multiplyRotation(&c);
-    return m;
 }
 
 // R = Rz(z) * Ry(y) * Rx(x)

@@ -1,5 +1,6 @@
 #include "engine/data/ResourceWriter.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -134,7 +135,10 @@ bool lockArchive(FILE* f, const std::string& path, bool verbose) {
 // and at the end, each write checked.
 class Output {
 public:
-    explicit Output(FILE* f) : file_(f), buf_(new (std::nothrow) char[kBufferSize]) {}
+    // Page-aligned like the page cache that sources are read from: a buffer a
+    // few bytes past a page boundary makes every read copy 4 KiB-aliased,
+    // about a third slower.
+    explicit Output(FILE* f) : file_(f), buf_(static_cast<char*>(std::aligned_alloc(4096, kBufferSize))) {}
     bool ok() const { return buf_ != nullptr; }
     size_t room() const { return kBufferSize - used_; }
     char* tail() { return buf_.get() + used_; }
@@ -158,7 +162,10 @@ public:
 
 private:
     FILE* file_;
-    std::unique_ptr<char[]> buf_;
+    struct Free {
+        void operator()(char* p) const { std::free(p); }
+    };
+    std::unique_ptr<char, Free> buf_;
     size_t used_ = 0;
 };
 

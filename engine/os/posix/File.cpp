@@ -1,3 +1,9 @@
+// POSIX backend of engine/os/File.h: whole-file reads with one status query,
+// advisory locks, durable writes, file identity, the cut-back and exit on an
+// interrupt signal, and the stop points for tests.
+// Lacks: locks on file systems without flock (NFS mounted without lock
+// support: the lock then fails).
+// Depends on: open/fstat/read, flock, fsync/fdatasync, sigaction, ftruncate.
 #include "engine/os/File.h"
 
 #include <errno.h>

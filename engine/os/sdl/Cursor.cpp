@@ -1,8 +1,9 @@
-// SDL2 backend of the cursor functions (engine/os/Cursor.h).
-// Lacks: under the virtual display, pointer moves that XTEST tools make by
-// warping are not seen by getCursorPos (real motion and setCursorPos are).
-// Depends on: SDL2 video (started by the window layer) and the SDL window
-// of a layer window (WindowInternal.h).
+// SDL2 backend of the cursor functions (engine/os/Cursor.h). Positions are
+// asked of the X server, so they follow a pointer moved by any client.
+// Lacks: that query outside X11 (SDL's own global state is read there, which
+// follows only the motion SDL sees).
+// Depends on: SDL2 video (started by the window layer), SDL_syswm and Xlib
+// under x11, and the SDL window of a layer window (WindowInternal.h).
 #include <SDL.h>
 #include <SDL_syswm.h>
 

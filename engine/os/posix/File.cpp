@@ -1,8 +1,8 @@
 // POSIX backend of engine/os/File.h: whole-file reads with one status query,
 // advisory locks, durable writes, file identity, the cut-back and exit on an
 // interrupt signal, and the stop points for tests.
-// Lacks: locks on file systems without flock (NFS mounted without lock
-// support: the lock then fails).
+// Lacks: nothing on Linux (a file system that refuses locks makes lockFile
+// report Failed).
 // Depends on: open/fstat/read, flock, fsync/fdatasync, sigaction, ftruncate.
 #include "engine/os/File.h"
 

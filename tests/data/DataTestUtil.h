@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/ChildSanitizer.h"
+#include "tests/support/ChildProcess.h"
 
 namespace datatest {
 
@@ -75,48 +75,8 @@ inline std::string patternBytes(size_t n, uint32_t seed) {
     return s;
 }
 
-struct RunResult {
-    int exitCode = -1;  // -1 when the child did not exit normally
-    std::string out;    // standard output
-};
-
-// Runs body in a forked child whose standard output is captured; its return
-// value is the exit code. fileSizeLimit (bytes, when >= 0) caps the size of
-// files the child writes, with SIGXFSZ ignored so that a write fails with an
-// error instead of killing the child.
-inline RunResult runChild(const std::function<int()>& body, long long fileSizeLimit = -1) {
-    RunResult r;
-    int fds[2];
-    if (pipe(fds) != 0) return r;
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0) return r;
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        quilltest::prepareChildSanitizer();  // for a body that executes a program
-        if (fileSizeLimit >= 0) {
-            signal(SIGXFSZ, SIG_IGN);
-            rlimit lim{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
-            setrlimit(RLIMIT_FSIZE, &lim);
-        }
-        const int code = body();
-        std::fflush(nullptr);
-        _exit(code);
-    }
-    close(fds[1]);
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid) {
-        if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
-        EXPECT_EQ(quilltest::childSanitizerReport(pid), "");
-    }
-    return r;
-}
+using quilltest::runChild;
+using RunResult = quilltest::ChildResult;
 
 // Runs a program (argv[0] is its path) with its output captured.
 inline RunResult runProgram(const std::vector<std::string>& args, long long fileSizeLimit = -1) {

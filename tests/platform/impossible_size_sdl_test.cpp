@@ -14,6 +14,7 @@
 #include "engine/platform/App.h"
 #include "engine/platform/GLRenderer.h"
 #include "engine/platform/Screen.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
 
@@ -22,34 +23,6 @@ int32_t countFrame() {
     ++g_frames;
     App::requestQuit();
     return 0;
-}
-
-struct Outcome {
-    int status = -1;  // exit code, or -1 - signal
-    std::string errors;
-};
-
-// Runs fn in a child process; its exit code and what it wrote to stderr.
-template <typename Fn>
-Outcome inChild(Fn fn) {
-    int pipefd[2];
-    Outcome out;
-    if (pipe(pipefd) != 0) return out;
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(pipefd[0]);
-        dup2(pipefd[1], 2);
-        _exit(fn());
-    }
-    close(pipefd[1]);
-    char buf[512];
-    ssize_t n;
-    while ((n = read(pipefd[0], buf, sizeof buf)) > 0) out.errors.append(buf, static_cast<size_t>(n));
-    close(pipefd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    return out;
 }
 
 int runWithSize(int32_t width, int32_t height) {
@@ -66,31 +39,33 @@ TEST(ImpossibleSize, RunEndsWith4WithoutCrashOrXError) {
     } cases[] = {{-1, -1}, {2147483647, 2147483647}, {100000, 100000}, {-5, 300}, {0, 300}, {300, 0}, {32768, 200}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h);
-        Outcome o = inChild([&c] { return runWithSize(c.w, c.h); });
-        EXPECT_EQ(o.status, 4);
-        EXPECT_EQ(o.errors.find("X Error"), std::string::npos) << o.errors;
+        const quilltest::ChildResult o = quilltest::runChild([&c] { return runWithSize(c.w, c.h); }, -1, 2);
+        EXPECT_EQ(o.exitCode, 4);
+        EXPECT_EQ(o.out.find("X Error"), std::string::npos) << o.out;
     }
 }
 
 TEST(ImpossibleSize, BeyondWhatTheGlCanDrawEndsWith4AndAGoodSizeStillRuns) {
-    Outcome o = inChild([] {
-        // A good size first: the run works, and the GL's own limit is read.
-        if (runWithSize(320, 200) != 0 || g_frames != 1) return 10;
-        GLint dims[2] = {0, 0};
-        glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
-        GLRenderer::instance()->shutdown();
-        std::fprintf(stderr, "viewport limit %d x %d\n", dims[0], dims[1]);
-        if (dims[0] <= 0 || dims[0] >= 32767) return 0;  // nothing between the GL's limit and the window system's
-        g_frames = 0;
-        int r = runWithSize(dims[0] + 1, 64);
-        if (r != 4) return 20 + r;
-        GLRenderer::instance()->shutdown();
-        g_frames = 0;
-        return runWithSize(320, 200) == 0 && g_frames == 1 ? 0 : 30;  // and a good size again
-    });
-    EXPECT_EQ(o.status, 0) << o.errors;
-    EXPECT_EQ(o.errors.find("X Error"), std::string::npos) << o.errors;
-    std::printf("%s", o.errors.c_str());
+    const quilltest::ChildResult o = quilltest::runChild(
+        [] {
+            // A good size first: the run works, and the GL's own limit is read.
+            if (runWithSize(320, 200) != 0 || g_frames != 1) return 10;
+            GLint dims[2] = {0, 0};
+            glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
+            GLRenderer::instance()->shutdown();
+            std::fprintf(stderr, "viewport limit %d x %d\n", dims[0], dims[1]);
+            if (dims[0] <= 0 || dims[0] >= 32767) return 0;  // nothing between the GL's limit and the window system's
+            g_frames = 0;
+            int r = runWithSize(dims[0] + 1, 64);
+            if (r != 4) return 20 + r;
+            GLRenderer::instance()->shutdown();
+            g_frames = 0;
+            return runWithSize(320, 200) == 0 && g_frames == 1 ? 0 : 30;  // and a good size again
+        },
+        -1, 2);
+    EXPECT_EQ(o.exitCode, 0) << o.out;
+    EXPECT_EQ(o.out.find("X Error"), std::string::npos) << o.out;
+    std::printf("%s", o.out.c_str());
 }
 
 }  // namespace

@@ -57,6 +57,8 @@ enum class SocketWait {
     Interrupted,  // a signal ended the wait early
     Failed,       // the wait itself failed
 };
+// Most sockets one wait takes; a longer list fails the wait.
+constexpr size_t kMaxWaitSockets = 256;
 // Waits at most timeoutMs for any of count sockets to become readable
 // (data, a closed peer, an error or a pending connection). readable[i]
 // tells about sockets[i]. Under the manual clock it does not block: a

@@ -1,7 +1,6 @@
 // SDL2 backend of the GL side of the window layer (engine/os/Window.h): the
 // pixel format of GL windows, GL contexts (compatibility profile), buffer
 // swaps and the swap interval, entry points, and the format probe.
-// Lacks: core-profile contexts (never asked for).
 // Depends on: SDL2's GL functions and the system's libGL; the window layer's
 // state (WindowState.h).
 #include <SDL.h>
@@ -9,7 +8,7 @@
 #include <new>
 
 #include "engine/os/Window.h"
-#include "engine/os/sdl/GLFault.h"
+#include "engine/os/Backend.h"
 #include "engine/os/sdl/WindowState.h"
 
 namespace os {

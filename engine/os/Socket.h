@@ -21,8 +21,13 @@ bool socketsStarted();
 // A new TCP socket, or kNoSocket when the library is down or the system
 // refuses one.
 SocketHandle socketOpenTcp();
-// Shuts both directions down and closes the handle; kNoSocket is ignored.
+// Shuts both directions down and closes the handle: the peer reads what was
+// sent, then the end of the stream. kNoSocket is ignored.
 void socketClose(SocketHandle s);
+// Closes the handle and ends the connection with a reset: bytes the system
+// has not sent yet are dropped, and the peer's next receive fails instead
+// of seeing an orderly end. kNoSocket is ignored.
+void socketReset(SocketHandle s);
 // Binds to every local address and the port (0: the system chooses the
 // port when the socket connects).
 bool socketBindAny(SocketHandle s, uint16_t port);

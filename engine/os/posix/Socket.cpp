@@ -81,6 +81,15 @@ void socketClose(SocketHandle s) {
     ::close(fd);
 }
 
+void socketReset(SocketHandle s) {
+    int fd = fdOf(s);
+    if (fd < 0) return;
+    // A linger of zero makes close send a reset and drop the unsent bytes.
+    linger off{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &off, sizeof(off));
+    ::close(fd);
+}
+
 bool socketBindAny(SocketHandle s, uint16_t port) {
     int fd = fdOf(s);
     if (fd < 0) return false;

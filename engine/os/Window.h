@@ -45,6 +45,11 @@ bool initVideo();
 bool isVideoInitialised();
 // "x11", "wayland", ... or null before initVideo().
 const char* videoDriverName();
+// Why the last initVideo, createWindow, createGLContext or makeCurrent
+// (binding a context) that failed did fail, in words for a user: "no
+// display (DISPLAY is not set)", "the OpenGL context could not be made
+// (...)"; "" while none has failed.
+const char* videoError();
 
 // Window-system side of GL: "GLX" under x11, "EGL" under wayland, null
 // otherwise. The extension string is the window system's own (GLX/EGL);

@@ -51,9 +51,17 @@ void requestSwapInterval() {
 }  // namespace
 
 GLContext* createGLContext(Window* window) {
-    if (!isReal(window) || takeGLFault(GLFault::kCreate)) return nullptr;
+    if (!isReal(window)) return nullptr;
+    if (takeGLFault(GLFault::kCreate)) {
+        noteVideoError("the OpenGL context could not be made (refused for a test)", false);
+        return nullptr;
+    }
+    SDL_ClearError();
     SDL_GLContext c = SDL_GL_CreateContext(window->sdl);
-    if (!c) return nullptr;
+    if (!c) {
+        noteVideoError("the OpenGL context could not be made", true);
+        return nullptr;
+    }
     requestSwapInterval();  // SDL made the new context current
     GLContext* g = new (std::nothrow) GLContext;
     if (!g) {
@@ -69,8 +77,15 @@ bool makeCurrent(Window* window, GLContext* context) {
     if (!context) {
         return SDL_GL_MakeCurrent(isReal(window) ? window->sdl : SDL_GL_GetCurrentWindow(), nullptr) == 0;
     }
-    if (!isReal(window) || takeGLFault(GLFault::kBind)) return false;
-    return SDL_GL_MakeCurrent(window->sdl, context->sdl) == 0;
+    if (!isReal(window)) return false;
+    if (takeGLFault(GLFault::kBind)) {
+        noteVideoError("the OpenGL context could not be bound (refused for a test)", false);
+        return false;
+    }
+    SDL_ClearError();
+    if (SDL_GL_MakeCurrent(window->sdl, context->sdl) == 0) return true;
+    noteVideoError("the OpenGL context could not be bound", true);
+    return false;
 }
 
 void deleteGLContext(GLContext* context) {

@@ -2,9 +2,6 @@
 // video start-up, the window system's GL queries, windows, and the one
 // translation of SDL events into the engine's window messages. GL contexts
 // and the format probe are in GLContext.cpp.
-// Lacks: a window icon (Linux executables carry none); the horizontal wheel;
-// a window frame without a window manager (0 by 0); glWindowSystemVersion
-// and nativeWindowId outside X11.
 // Depends on: SDL2 video and SDL_syswm (Xlib types under x11); the key table
 // of KeyMap.cpp.
 #include <SDL.h>
@@ -41,7 +38,21 @@ bool isReal(const Window* w) {
     return w && std::find(g_state.windows.begin(), g_state.windows.end(), w) != g_state.windows.end();
 }
 
+void noteVideoError(const char* what, bool withSdlWord) {
+    g_state.lastError = what ? what : "";
+    const char* sdl = withSdlWord ? SDL_GetError() : nullptr;
+    if (sdl && *sdl) g_state.lastError += std::string(" (") + sdl + ")";
+}
+
 namespace {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// Xlib's own answer to a protocol error ends the process (exit 1) from
+// whatever call notices it, a broken GL driver's first context included.
+// The error is dropped instead: the call that caused it fails by itself
+// (SDL checks its GL requests), and the caller reports that.
+extern "C" int ignoreXError(Display*, XErrorEvent*) { return 0; }
+#endif
 
 void queue(Window* w, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
     Message m{};
@@ -278,13 +289,33 @@ bool initVideo() {
         if (wl && *wl) candidates.push_back("wayland");
     }
     for (const std::string& c : candidates) {
+        SDL_ClearError();
         if (tryDriver(c.c_str())) {
             g_state.videoUp = true;
+            g_state.lastError.clear();
+#if defined(SDL_VIDEO_DRIVER_X11)
+            if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) XSetErrorHandler(ignoreXError);
+#endif
             return true;
         }
     }
+    if (candidates.empty()) {
+        noteVideoError("no display (DISPLAY is not set)", false);
+    } else if (g_state.driverChosen || (env && *env)) {
+        noteVideoError(("the video driver \"" + candidates.front() + "\" did not start").c_str(), true);
+    } else {
+        // The real displays named by the environment, none of which answered.
+        std::string named;
+        const char* x = std::getenv("DISPLAY");
+        const char* wl = std::getenv("WAYLAND_DISPLAY");
+        if (x && *x) named += std::string("DISPLAY=") + x;
+        if (wl && *wl) named += std::string(named.empty() ? "" : " or ") + "WAYLAND_DISPLAY=" + wl;
+        noteVideoError(("no display (cannot connect to " + named + ")").c_str(), false);
+    }
     return false;
 }
+
+const char* videoError() { return g_state.lastError.c_str(); }
 
 bool isVideoInitialised() { return g_state.videoUp; }
 
@@ -356,8 +387,12 @@ Window* createWindow(const WindowDesc& desc) {
     if (desc.hidden) flags |= SDL_WINDOW_HIDDEN;
     int cw = std::max(1, desc.width);
     int ch = std::max(1, desc.height);
+    SDL_ClearError();
     SDL_Window* s = SDL_CreateWindow(desc.title ? desc.title : "", desc.x, desc.y, cw, ch, flags);
-    if (!s) return nullptr;
+    if (!s) {
+        noteVideoError("the window could not be made", true);
+        return nullptr;
+    }
     Window* w = new (std::nothrow) Window;
     if (!w) {
         SDL_DestroyWindow(s);

@@ -121,5 +121,9 @@ intptr_t dispatchMessage(Message* message);
 bool postMessage(Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 // Queues MSG_QUIT for every window (the process was asked to end).
 void postQuitMessage(int exitCode);
+// Once video runs, a request of the host to end the process (on POSIX:
+// SIGINT, SIGTERM, and SIGHUP when its terminal goes away; each unless the
+// process ignores it) also queues MSG_QUIT for every window, at the next
+// pump of events, instead of ending the process at once.
 
 }  // namespace os

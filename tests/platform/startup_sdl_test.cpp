@@ -40,6 +40,8 @@ pid_t startGame(const std::vector<std::string>& args, bool withDisplay) {
     argv.push_back(nullptr);
     int devnull = open("/dev/null", O_WRONLY);
     if (devnull >= 0) dup2(devnull, 1);
+    // As a terminal starts it, whatever the test runner ignores.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
     quilltest::prepareChildSanitizer();
     execv(QUILL_EXE_PATH, argv.data());
     _exit(121);
@@ -175,6 +177,28 @@ TEST(Startup, AGLDriverThatCannotLoadEndsWith4AndSaysWhy) {
     const std::string last = r.out.substr(at == std::string::npos ? 0 : at + 1);
     EXPECT_EQ(last.compare(0, line.size(), line), 0) << r.out;
     EXPECT_EQ(r.out.find("quillomir:"), r.out.size() - last.size()) << "one line of the game's own: " << r.out;
+}
+
+// Asked to end by a signal while it plays (SIGHUP: its terminal went away),
+// the game ends its run loop, shuts down and exits with 0 at once.
+TEST(Startup, SignalsEndThePlayWith0WithinHalfASecond) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        pid_t pid = startGame({}, true);
+        ASSERT_GT(pid, 0);
+        uint64_t xid = quilltest::findWindowByTitle(kTitle, 30000);
+        if (xid == 0) waitExit(pid, 0);
+        ASSERT_NE(xid, 0u) << "no window titled " << kTitle;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // frames run
+        const auto sent = std::chrono::steady_clock::now();
+        ASSERT_EQ(kill(pid, sig), 0);
+        const int code = waitExit(pid, 30);
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
+        std::printf("%s: exit %d after %lld ms\n", strsignal(sig), code, static_cast<long long>(ms));
+        EXPECT_EQ(code, 0);
+        EXPECT_LT(ms, 500);
+    }
 }
 
 }  // namespace

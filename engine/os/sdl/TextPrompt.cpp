@@ -400,7 +400,7 @@ Uint32 eventWindowId(const SDL_Event& e) {
 bool promptHook(const SDL_Event& e) {
     if (!g_prompt) return false;
     if (e.type == SDL_QUIT) {
-        // SIGINT or SIGTERM: the prompt ends, and the quit goes on to the
+        // SIGINT, SIGTERM or SIGHUP: the prompt ends, and the quit goes on to the
         // windows so the run ends too.
         g_prompt->abandon();
         return false;

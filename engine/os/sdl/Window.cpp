@@ -10,7 +10,10 @@
 #include <X11/Xatom.h>
 #endif
 
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -46,6 +49,13 @@ void noteVideoError(const char* what, bool withSdlWord) {
 
 namespace {
 
+// SIGHUP, as SDL turns SIGINT and SIGTERM into a quit event: the handler
+// only raises the flag, and the next pump sends the quit.
+std::atomic<bool> g_hangup{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler stores a lock-free flag");
+
+extern "C" void onHangup(int) { g_hangup.store(true); }
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 // Xlib's own answer to a protocol error ends the process (exit 1) from
 // whatever call notices it, a broken GL driver's first context included.
@@ -53,6 +63,18 @@ namespace {
 // (SDL checks its GL requests), and the caller reports that.
 extern "C" int ignoreXError(Display*, XErrorEvent*) { return 0; }
 #endif
+
+// Left alone when the process ignores it (nohup) or someone handles it.
+void catchHangup() {
+    struct sigaction old;
+    if (sigaction(SIGHUP, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) return;
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = onHangup;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGHUP, &sa, nullptr);
+}
 
 void queue(Window* w, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
     Message m{};
@@ -222,6 +244,12 @@ void translate(const SDL_Event& e) {
 
 void pump() {
     if (!g_state.videoUp) return;
+    if (g_hangup.exchange(false)) {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        quit.quit.timestamp = SDL_GetTicks();
+        translate(quit);  // hooks (a prompt that is up) see it as SDL's own
+    }
     SDL_PumpEvents();
     SDL_Event ev[32];
     for (;;) {
@@ -293,6 +321,7 @@ bool initVideo() {
         if (tryDriver(c.c_str())) {
             g_state.videoUp = true;
             g_state.lastError.clear();
+            catchHangup();
 #if defined(SDL_VIDEO_DRIVER_X11)
             if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) XSetErrorHandler(ignoreXError);
 #endif

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -179,9 +180,24 @@ TEST(Startup, AGLDriverThatCannotLoadEndsWith4AndSaysWhy) {
     EXPECT_EQ(r.out.find("quillomir:"), r.out.size() - last.size()) << "one line of the game's own: " << r.out;
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // Asked to end by a signal while it plays (SIGHUP: its terminal went away),
-// the game ends its run loop, shuts down and exits with 0 at once.
+// the game ends its run loop, shuts down and exits with 0 at once: within
+// 0.5 s (it takes some 20 ms), or 2 s under the sanitizers, whose own work
+// at exit takes some 300 ms. Killed by the signal, it would not exit with 0.
 TEST(Startup, SignalsEndThePlayWith0WithinHalfASecond) {
+    const int64_t boundMs = kSanitized ? 2000 : 500;
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(sig));
         pid_t pid = startGame({}, true);
@@ -197,7 +213,7 @@ TEST(Startup, SignalsEndThePlayWith0WithinHalfASecond) {
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
         std::printf("%s: exit %d after %lld ms\n", strsignal(sig), code, static_cast<long long>(ms));
         EXPECT_EQ(code, 0);
-        EXPECT_LT(ms, 500);
+        EXPECT_LT(ms, boundMs);
     }
 }
 

@@ -66,6 +66,7 @@ GLContext* createGLContext(Window* window) {
     GLContext* g = new (std::nothrow) GLContext;
     if (!g) {
         SDL_GL_DeleteContext(c);
+        noteVideoError("the OpenGL context could not be made (out of memory)", false);
         return nullptr;
     }
     g->sdl = c;

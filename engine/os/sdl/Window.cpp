@@ -425,6 +425,7 @@ Window* createWindow(const WindowDesc& desc) {
     Window* w = new (std::nothrow) Window;
     if (!w) {
         SDL_DestroyWindow(s);
+        noteVideoError("the window could not be made (out of memory)", false);
         return nullptr;
     }
     w->sdl = s;

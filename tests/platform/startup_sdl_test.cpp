@@ -194,10 +194,11 @@ constexpr bool kSanitized = false;
 
 // Asked to end by a signal while it plays (SIGHUP: its terminal went away),
 // the game ends its run loop, shuts down and exits with 0 at once: within
-// 0.5 s (it takes some 20 ms), or 2 s under the sanitizers, whose own work
-// at exit takes some 300 ms. Killed by the signal, it would not exit with 0.
+// 0.5 s (it takes some 20 ms), or 5 s under the sanitizers, whose own work
+// at exit takes some 0.3 s (address) to 1 s (thread). Killed by the
+// signal, it would not exit with 0.
 TEST(Startup, SignalsEndThePlayWith0WithinHalfASecond) {
-    const int64_t boundMs = kSanitized ? 2000 : 500;
+    const int64_t boundMs = kSanitized ? 5000 : 500;
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(sig));
         pid_t pid = startGame({}, true);

@@ -19,8 +19,10 @@ public:
     bool isOpen() const { return socket_ != os::kNoSocket; }
     int32_t maxConnections() const { return 1; }
     // Writes what is left of the backlog, waiting at most
-    // kNetCloseFlushMillis for room, then shuts the connection down both
-    // ways and closes it.
+    // kNetCloseFlushMillis for room, then closes: an orderly end of the
+    // stream when everything was written, else a reset, so that the peer's
+    // next read fails rather than taking the cut stream for a whole one.
+    // Destruction closes the same way.
     void close();
 
     // Address in network byte order, port in host order. Any earlier
@@ -40,12 +42,14 @@ public:
     // Clears out (may be null), waits for data and takes one chunk: true
     // with the bytes. False when nothing came. Before and while it waits
     // it writes what the system takes of the backlog. A closed or failed
-    // connection is closed here and its backlog dropped.
+    // connection is closed here and its backlog dropped (with a reset when
+    // bytes were left, as close() does).
     bool poll(std::string* out);
 
 private:
     bool connectOpened(uint32_t address, uint16_t port);
-    // Closes at once; the backlog is dropped.
+    // Closes at once (a reset when the backlog is not empty, see close())
+    // and drops the backlog.
     void drop();
 
     os::SocketHandle socket_ = os::kNoSocket;

@@ -22,11 +22,13 @@ public:
 
     // Writes what is left of the clients' backlogs, waiting at most
     // kNetCloseFlushMillis in all for room, then closes clients 1 to 32 and
-    // the listener.
+    // the listener. A client whose backlog was all written sees an orderly
+    // end of the stream; one that was left bytes sees a reset (its next
+    // read fails). Destruction closes the same way.
     void close();
     // Writes what is left of client n's backlog as close() does, then
-    // closes client n (1 to 32) and frees its slot; other numbers do
-    // nothing.
+    // closes client n (1 to 32), with a reset when bytes were left, and
+    // frees its slot; other numbers do nothing.
     void disconnect(uint16_t n);
     bool isConnected(uint32_t n) const;
     int32_t maxConnections() const { return kMaxClients; }
@@ -47,14 +49,16 @@ public:
     // Clears out (may be null) and returns the number of the client whose
     // chunk it holds, or 0. Before and while it waits it writes what the
     // system takes of every backlog. A client that closed or failed is
-    // closed here and its backlog dropped.
+    // closed here and its backlog dropped (with a reset when bytes were
+    // left).
     uint32_t poll(std::string* out);
 
 private:
     static_assert(1 + kMaxClients <= static_cast<int32_t>(kMaxBacklogWaitSockets), "one wait takes every socket");
 
     void accept();
-    // Closes client slot i (0 to 31) at once; its backlog is dropped.
+    // Closes client slot i (0 to 31) at once, with a reset when its backlog
+    // is not empty; the backlog is dropped.
     void drop(int i);
     // Closes every client and the listener at once.
     void dropAll();

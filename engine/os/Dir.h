@@ -6,6 +6,12 @@
 
 namespace os {
 
+// Links are followed: a link to a folder is a directory, a link to a file
+// has that file's size. What cannot be followed is still listed: a dangling
+// or looping link is a file of size 0, and in a folder that can be read but
+// not searched every entry has its name only, size 0, a directory when the
+// listing itself says so (a process allowed to search it anyway sees the
+// real sizes).
 struct DirEntry {
     std::string name;
     bool isDirectory = false;

@@ -8,6 +8,9 @@
 
 namespace os {
 
+// The backend's open file behind an InputFile (opaque).
+struct InputFileHandle;
+
 // A regular file open for reading. Its size is taken once, when it opens;
 // directories, devices, pipes and sockets are refused without blocking.
 class InputFile {
@@ -19,7 +22,7 @@ public:
 
     bool open(const char* path);
     void close();
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return handle_ != nullptr; }
     // The size the file had when it was opened.
     uint64_t size() const { return size_; }
     // Reads exactly n bytes from the current position; false on an error or
@@ -27,7 +30,7 @@ public:
     bool read(void* dst, size_t n);
 
 private:
-    int fd_ = -1;
+    InputFileHandle* handle_ = nullptr;
     uint64_t size_ = 0;
 };
 

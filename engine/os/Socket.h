@@ -21,8 +21,13 @@ bool socketsStarted();
 // A new TCP socket, or kNoSocket when the library is down or the system
 // refuses one.
 SocketHandle socketOpenTcp();
-// Shuts both directions down and closes the handle; kNoSocket is ignored.
+// Shuts both directions down and closes the handle: the peer reads what was
+// sent, then the end of the stream. kNoSocket is ignored.
 void socketClose(SocketHandle s);
+// Closes the handle and ends the connection with a reset: bytes the system
+// has not sent yet are dropped, and the peer's next receive fails instead
+// of seeing an orderly end. kNoSocket is ignored.
+void socketReset(SocketHandle s);
 // Binds to every local address and the port (0: the system chooses the
 // port when the socket connects).
 bool socketBindAny(SocketHandle s, uint16_t port);
@@ -57,6 +62,8 @@ enum class SocketWait {
     Interrupted,  // a signal ended the wait early
     Failed,       // the wait itself failed
 };
+// Most sockets one wait takes; a longer list fails the wait.
+constexpr size_t kMaxWaitSockets = 256;
 // Waits at most timeoutMs for any of count sockets to become readable
 // (data, a closed peer, an error or a pending connection). readable[i]
 // tells about sockets[i]. Under the manual clock it does not block: a

@@ -45,6 +45,11 @@ bool initVideo();
 bool isVideoInitialised();
 // "x11", "wayland", ... or null before initVideo().
 const char* videoDriverName();
+// Why the last initVideo, createWindow, createGLContext or makeCurrent
+// (binding a context) that failed did fail, in words for a user: "no
+// display (DISPLAY is not set)", "the OpenGL context could not be made
+// (...)"; "" while none has failed.
+const char* videoError();
 
 // Window-system side of GL: "GLX" under x11, "EGL" under wayland, null
 // otherwise. The extension string is the window system's own (GLX/EGL);
@@ -116,5 +121,9 @@ intptr_t dispatchMessage(Message* message);
 bool postMessage(Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 // Queues MSG_QUIT for every window (the process was asked to end).
 void postQuitMessage(int exitCode);
+// Once video runs, a request of the host to end the process (on POSIX:
+// SIGINT, SIGTERM, and SIGHUP when its terminal goes away; each unless the
+// process ignores it) also queues MSG_QUIT for every window, at the next
+// pump of events, instead of ending the process at once.
 
 }  // namespace os

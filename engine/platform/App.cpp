@@ -1,6 +1,7 @@
 #include "engine/platform/App.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -63,6 +64,15 @@ unsigned workerProc(void* arg) {
     return 0;
 }
 
+// The one line a user sees when the run cannot start: the program's name,
+// then why.
+void reportNoWindow() {
+    const char* name = g_argc > 0 && g_argv && g_argv[0] && *g_argv[0] ? g_argv[0] : "";
+    if (const char* slash = std::strrchr(name, '/')) name = slash + 1;
+    const char* why = rendererInitFailure();
+    std::fprintf(stderr, "%s%sno window could be made%s%s\n", name, *name ? ": " : "", *why ? ": " : "", why);
+}
+
 }  // namespace
 
 const char* engineVersionString() { return "Olvane Game Engine v2.193.2011.03.27"; }
@@ -79,7 +89,10 @@ int32_t App::run(int32_t argc, char** argv, AppInitCallback onInit, AppFrameCall
     g_argc = argc;
     g_argv = argv;
     init();
-    if (!initRenderer()) return 4;
+    if (!initRenderer()) {
+        reportNoWindow();
+        return 4;
+    }
     // Destroying the first window of the antialiasing search set it.
     g_quit.store(0);
     if (onInit) onInit();

@@ -3,6 +3,8 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <string>
+
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Mesh.h"
 #include "engine/graphics/MeshVertex.h"
@@ -18,6 +20,7 @@
 namespace {
 
 os::GLContext* g_context = nullptr;
+std::string g_initFailure;
 
 os::GLFormat basicFormat() {
     os::GLFormat f;
@@ -84,13 +87,14 @@ void GLRenderer::releaseContext() {
 bool GLRenderer::init() {
     if (initialised) return true;
     initialised = 1;
-    auto fail = [this]() {
+    auto fail = [this](const char* why) {
+        g_initFailure = why;  // before the teardown's calls
         dismantle();
         initialised = 0;
         return false;
     };
-    if (!os::initVideo()) return fail();
-    if (!windowSizeAllowed(Screen::getWidth(), Screen::getHeight())) return fail();
+    if (!os::initVideo()) return fail(os::videoError());
+    if (!windowSizeAllowed(Screen::getWidth(), Screen::getHeight())) return fail("the window size is out of range");
     // A window left by an earlier shutdown is replaced, never doubled.
     if (App::getHwnd()) dismantle();
 
@@ -110,7 +114,7 @@ bool GLRenderer::init() {
         d.format = chosen == 0 ? basicFormat() : multisampleGLFormat(chosen);
         d.proc = windowProc;
         os::Window* w = os::createWindow(d);
-        if (!w) return fail();
+        if (!w) return fail(os::videoError());
         App::setHwnd(w);
 
         Screen::fitWindow(static_cast<uint32_t>(Screen::getWidth()), static_cast<uint32_t>(Screen::getHeight()));
@@ -126,9 +130,10 @@ bool GLRenderer::init() {
 
         App::setHdc(w);
         g_context = os::createGLContext(w);
-        if (!g_context) return fail();
-        if (!os::makeCurrent(w, g_context)) return fail();
-        if (!glCovers(Screen::getWidth(), Screen::getHeight())) return fail();
+        if (!g_context) return fail(os::videoError());
+        if (!os::makeCurrent(w, g_context)) return fail(os::videoError());
+        if (!glCovers(Screen::getWidth(), Screen::getHeight()))
+            return fail("the OpenGL viewport cannot cover the window");
 
         if (pass == 0 && passes == 2) {
             int32_t format = 0;
@@ -343,5 +348,9 @@ void applyParentTransforms(const Mesh* mesh) {
 bool initRenderer() {
     GLRenderer* r = GLRenderer::instance();
     Renderer::setCurrent(r);
-    return r->init();
+    if (!r->init()) return false;
+    g_initFailure.clear();
+    return true;
 }
+
+const char* rendererInitFailure() { return g_initFailure.c_str(); }

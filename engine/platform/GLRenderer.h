@@ -48,3 +48,6 @@ void applyCamera();
 void applyParentTransforms(const Mesh* mesh);
 // Makes the GLRenderer current and initialises it.
 bool initRenderer();
+// Why the last GLRenderer init failed, in words for a user ("no display
+// (DISPLAY is not set)"); "" when none has failed.
+const char* rendererInitFailure();

@@ -1,77 +1,26 @@
-// POSIX backend of engine/os/Clock.h: the monotonic counter and tick count,
-// sleeps, and the manual clock for tests.
-// Lacks: nothing on Linux.
+// POSIX host clock under engine/os/Clock.cpp (Backend.h): the monotonic
+// counter, the tick count taken from it, and sleeps.
 // Depends on: clock_gettime(CLOCK_MONOTONIC) and nanosleep.
-#include "engine/os/Clock.h"
-
 #include <time.h>
 
-#include <atomic>
+#include "engine/os/Backend.h"
 
 namespace os {
-namespace {
+namespace host {
 
-std::atomic<bool> g_manual{false};
-std::atomic<int64_t> g_manualCounter{0};
-std::atomic<uint32_t> g_manualTicks{0};
-// Sub-millisecond remainder carried by advanceManualClock, so that many
-// small steps move the tick count as far as one large step.
-std::atomic<int64_t> g_manualTickRemainder{0};
-
-int64_t monotonicMicros() {
+int64_t counterMicros() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
-}  // namespace
-
-int64_t counterNow() {
-    if (g_manual.load(std::memory_order_acquire)) return g_manualCounter.load();
-    return monotonicMicros();
-}
-
-int64_t counterFrequency() { return 1000000; }
-
-uint32_t tickCount() {
-    if (g_manual.load(std::memory_order_acquire)) return g_manualTicks.load();
-    return static_cast<uint32_t>(static_cast<uint64_t>(monotonicMicros() / 1000));
-}
+uint32_t tickMillis() { return static_cast<uint32_t>(static_cast<uint64_t>(counterMicros() / 1000)); }
 
 void sleepMillis(int32_t ms) {
     if (ms <= 0) return;
-    if (g_manual.load(std::memory_order_acquire)) {
-        advanceManualClock(static_cast<int64_t>(ms) * 1000);
-        return;
-    }
     timespec req{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
     while (nanosleep(&req, &req) != 0) {}
 }
 
-void useManualClock(bool on) {
-    if (on && !g_manual.load()) {
-        g_manualCounter.store(0);
-        g_manualTicks.store(0);
-        g_manualTickRemainder.store(0);
-    }
-    g_manual.store(on, std::memory_order_release);
-}
-
-bool isManualClock() { return g_manual.load(); }
-
-void setManualCounter(int64_t micros) { g_manualCounter.store(micros); }
-
-void setManualTicks(uint32_t ms) {
-    g_manualTicks.store(ms);
-    g_manualTickRemainder.store(0);
-}
-
-void advanceManualClock(int64_t micros) {
-    g_manualCounter.fetch_add(micros);
-    int64_t total = g_manualTickRemainder.load() + micros;
-    int64_t whole = total / 1000;
-    g_manualTickRemainder.store(total - whole * 1000);
-    g_manualTicks.fetch_add(static_cast<uint32_t>(static_cast<uint64_t>(whole)));
-}
-
+}  // namespace host
 }  // namespace os

@@ -1,5 +1,4 @@
 // POSIX backend of engine/os/Dir.h: directory listing.
-// Lacks: nothing on Linux; entries come in the file system's own order.
 // Depends on: opendir/readdir and fstatat (links followed).
 #include "engine/os/Dir.h"
 

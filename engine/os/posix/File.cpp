@@ -1,8 +1,6 @@
 // POSIX backend of engine/os/File.h: whole-file reads with one status query,
 // advisory locks, durable writes, file identity, the cut-back and exit on an
 // interrupt signal, and the stop points for tests.
-// Lacks: nothing on Linux (a file system that refuses locks makes lockFile
-// report Failed).
 // Depends on: open/fstat/read, flock, fsync/fdatasync, sigaction, ftruncate.
 #include "engine/os/File.h"
 
@@ -17,15 +15,23 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace os {
 
+struct InputFileHandle {
+    int fd;
+};
+
 InputFile::~InputFile() { close(); }
 
 void InputFile::close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    if (handle_) {
+        ::close(handle_->fd);
+        delete handle_;
+    }
+    handle_ = nullptr;
     size_ = 0;
 }
 
@@ -41,16 +47,20 @@ bool InputFile::open(const char* path) {
         ::close(fd);
         return false;
     }
-    fd_ = fd;
+    handle_ = new (std::nothrow) InputFileHandle{fd};
+    if (!handle_) {
+        ::close(fd);
+        return false;
+    }
     size_ = static_cast<uint64_t>(st.st_size);
     return true;
 }
 
 bool InputFile::read(void* dst, size_t n) {
-    if (fd_ < 0) return false;
+    if (!handle_) return false;
     auto* p = static_cast<char*>(dst);
     while (n > 0) {
-        const ssize_t got = ::read(fd_, p, n);
+        const ssize_t got = ::read(handle_->fd, p, n);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return false;
         p += got;

@@ -1,6 +1,5 @@
 // POSIX backend of engine/os/Path.h: the executable's path, directories,
 // regular files only, sizes and truncation.
-// Lacks: executablePath without /proc ("" then).
 // Depends on: /proc/self/exe, open/fstat/fcntl, fdopen, ftruncate.
 #include "engine/os/Path.h"
 

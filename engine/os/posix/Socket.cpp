@@ -1,7 +1,7 @@
-// POSIX backend of engine/os/Socket.h: IPv4 TCP sockets.
-// Lacks: IPv6.
+// POSIX backend of engine/os/Socket.h: IPv4 TCP sockets, and the host wait
+// under engine/os/Socket.cpp (Backend.h).
 // Depends on: BSD sockets, poll, getaddrinfo, MSG_NOSIGNAL (Linux) against
-// SIGPIPE; the manual clock of engine/os/Clock.h for waits under it.
+// SIGPIPE.
 #include "engine/os/Socket.h"
 
 #include <arpa/inet.h>
@@ -17,7 +17,7 @@
 #include <atomic>
 #include <climits>
 
-#include "engine/os/Clock.h"
+#include "engine/os/Backend.h"
 
 namespace os {
 namespace {
@@ -26,8 +26,6 @@ std::atomic<bool> g_started{false};
 
 // Bounds the retries of calls that a signal may interrupt.
 constexpr int kMaxInterruptions = 1000;
-// Most sockets one wait takes: a listener and its 32 clients, with room.
-constexpr size_t kMaxWaitSockets = 256;
 
 int fdOf(SocketHandle s) { return (s >= 0 && s <= INT_MAX) ? static_cast<int>(s) : -1; }
 
@@ -80,6 +78,15 @@ void socketClose(SocketHandle s) {
     int fd = fdOf(s);
     if (fd < 0) return;
     ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
+}
+
+void socketReset(SocketHandle s) {
+    int fd = fdOf(s);
+    if (fd < 0) return;
+    // A linger of zero makes close send a reset and drop the unsent bytes.
+    linger off{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &off, sizeof(off));
     ::close(fd);
 }
 
@@ -170,6 +177,8 @@ int64_t socketSend(SocketHandle s, const void* data, size_t size) {
     return 0;
 }
 
+namespace host {
+
 SocketWait socketWait(SocketWaitEntry* entries, size_t count, int32_t timeoutMs) {
     if (count > kMaxWaitSockets || (count > 0 && entries == nullptr)) return SocketWait::Failed;
     pollfd fds[kMaxWaitSockets];
@@ -181,14 +190,9 @@ SocketWait socketWait(SocketWaitEntry* entries, size_t count, int32_t timeoutMs)
                                            ((entries[i].wanted & kSocketWritable) ? POLLOUT : 0));
         fds[i].revents = 0;
     }
-    const bool manual = isManualClock();
-    const int timeout = manual ? 0 : (timeoutMs > 0 ? timeoutMs : 0);
-    int r = ::poll(fds, static_cast<nfds_t>(count), timeout);
+    int r = ::poll(fds, static_cast<nfds_t>(count), timeoutMs > 0 ? timeoutMs : 0);
     if (r < 0) return errno == EINTR ? SocketWait::Interrupted : SocketWait::Failed;
-    if (r == 0) {
-        if (manual) sleepMillis(timeoutMs);
-        return SocketWait::Timeout;
-    }
+    if (r == 0) return SocketWait::Timeout;
     for (size_t i = 0; i < count; ++i) {
         const short ev = fds[i].revents;
         const bool failed = (ev & (POLLHUP | POLLERR | POLLNVAL)) != 0;
@@ -200,18 +204,7 @@ SocketWait socketWait(SocketWaitEntry* entries, size_t count, int32_t timeoutMs)
     return SocketWait::Ready;
 }
 
-SocketWait socketWaitReadable(const SocketHandle* sockets, bool* readable, size_t count, int32_t timeoutMs) {
-    if (count > kMaxWaitSockets || (count > 0 && (sockets == nullptr || readable == nullptr)))
-        return SocketWait::Failed;
-    SocketWaitEntry entries[kMaxWaitSockets];
-    for (size_t i = 0; i < count; ++i) {
-        readable[i] = false;
-        entries[i] = SocketWaitEntry{sockets[i], kSocketReadable, 0};
-    }
-    const SocketWait w = socketWait(entries, count, timeoutMs);
-    for (size_t i = 0; i < count; ++i) readable[i] = entries[i].found != 0;
-    return w;
-}
+}  // namespace host
 
 uint32_t socketParseDotted(const char* text) {
     if (text == nullptr) return kAddressNone;

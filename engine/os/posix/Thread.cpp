@@ -1,5 +1,4 @@
 // POSIX backend of engine/os/Thread.h: detached threads.
-// Lacks: nothing on Linux.
 // Depends on: pthreads.
 #include "engine/os/Thread.h"
 

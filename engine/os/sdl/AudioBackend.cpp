@@ -1,8 +1,6 @@
 // SDL2 backend of the real output device under the mixer
 // (engine/os/AudioBackend.h): one SDL audio device that pulls the mixed
 // output.
-// Lacks: a choice of device or format: the default device, 16-bit stereo,
-// asked for 44100 Hz (the mixer converts to the rate it gets).
 // Depends on: SDL2's audio subsystem (its dummy or disk driver in tests);
 // audioMixOutput of AudioMixer.cpp.
 #include <SDL.h>

@@ -1,7 +1,5 @@
 // SDL2 backend of the cursor functions (engine/os/Cursor.h). Positions are
 // asked of the X server, so they follow a pointer moved by any client.
-// Lacks: that query outside X11 (SDL's own global state is read there, which
-// follows only the motion SDL sees).
 // Depends on: SDL2 video (started by the window layer), SDL_syswm and Xlib
 // under x11, and the SDL window of a layer window (WindowInternal.h).
 #include <SDL.h>

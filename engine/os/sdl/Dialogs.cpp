@@ -1,32 +1,16 @@
-// SDL2 backend of the message boxes (engine/os/Dialogs.h), and the switch to
-// the scripted answerer for both kinds of modal box.
-// Lacks: a question icon (both kinds show the information icon).
-// Depends on: SDL2's message box; the text prompt of TextPrompt.cpp;
-// utf8Prefix of DialogText.cpp.
+// SDL2 message boxes under engine/os/Dialogs.cpp (Backend.h); the text
+// prompt is TextPrompt.cpp.
+// Depends on: SDL2's message box.
 #include <SDL.h>
 
-#include "engine/os/Dialogs.h"
+#include "engine/os/Backend.h"
 #include "engine/os/Window.h"
-#include "engine/os/sdl/TextPrompt.h"
 #include "engine/os/sdl/WindowInternal.h"
 
 namespace os {
+namespace host {
 
-namespace {
-DialogAnswerer g_answerer;
-bool g_scripted = false;
-}  // namespace
-
-void setDialogAnswerer(const DialogAnswerer* answerer) {
-    g_scripted = answerer != nullptr;
-    g_answerer = answerer ? *answerer : DialogAnswerer{};
-}
-
-int showMessageBox(Window* owner, const char* caption, const char* text, MessageBoxKind kind) {
-    if (!caption || !text) return MESSAGEBOX_FAILED;
-    if (g_scripted) {
-        return g_answerer.messageBox ? g_answerer.messageBox(g_answerer.user, caption, text, kind) : MESSAGEBOX_FAILED;
-    }
+int messageBox(Window* owner, const char* caption, const char* text, MessageBoxKind kind) {
     if (!initVideo()) return MESSAGEBOX_FAILED;
     const SDL_MessageBoxButtonData info[] = {
         {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, MESSAGEBOX_OK, "OK"}};
@@ -51,21 +35,5 @@ int showMessageBox(Window* owner, const char* caption, const char* text, Message
     return MESSAGEBOX_OK;
 }
 
-int showTextPrompt(Window* owner, const TextPromptDesc& desc, std::string* text) {
-    if (!text) return TEXTPROMPT_FAILED;
-    text->clear();
-    int answer = TEXTPROMPT_FAILED;
-    if (g_scripted) {
-        if (g_answerer.textPrompt) answer = g_answerer.textPrompt(g_answerer.user, desc, text);
-    } else {
-        answer = runTextPrompt(owner, desc, text);
-    }
-    if (answer != TEXTPROMPT_CONFIRMED) {
-        text->clear();
-        return answer == TEXTPROMPT_CANCELLED ? TEXTPROMPT_CANCELLED : TEXTPROMPT_FAILED;
-    }
-    text->resize(utf8Prefix(*text, desc.maxBytes));
-    return TEXTPROMPT_CONFIRMED;
-}
-
+}  // namespace host
 }  // namespace os

@@ -1,7 +1,6 @@
 // SDL2 backend of the GL side of the window layer (engine/os/Window.h): the
 // pixel format of GL windows, GL contexts (compatibility profile), buffer
 // swaps and the swap interval, entry points, and the format probe.
-// Lacks: core-profile contexts (never asked for).
 // Depends on: SDL2's GL functions and the system's libGL; the window layer's
 // state (WindowState.h).
 #include <SDL.h>
@@ -9,7 +8,7 @@
 #include <new>
 
 #include "engine/os/Window.h"
-#include "engine/os/sdl/GLFault.h"
+#include "engine/os/Backend.h"
 #include "engine/os/sdl/WindowState.h"
 
 namespace os {
@@ -52,13 +51,22 @@ void requestSwapInterval() {
 }  // namespace
 
 GLContext* createGLContext(Window* window) {
-    if (!isReal(window) || takeGLFault(GLFault::kCreate)) return nullptr;
+    if (!isReal(window)) return nullptr;
+    if (takeGLFault(GLFault::kCreate)) {
+        noteVideoError("the OpenGL context could not be made (refused for a test)", false);
+        return nullptr;
+    }
+    SDL_ClearError();
     SDL_GLContext c = SDL_GL_CreateContext(window->sdl);
-    if (!c) return nullptr;
+    if (!c) {
+        noteVideoError("the OpenGL context could not be made", true);
+        return nullptr;
+    }
     requestSwapInterval();  // SDL made the new context current
     GLContext* g = new (std::nothrow) GLContext;
     if (!g) {
         SDL_GL_DeleteContext(c);
+        noteVideoError("the OpenGL context could not be made (out of memory)", false);
         return nullptr;
     }
     g->sdl = c;
@@ -70,8 +78,15 @@ bool makeCurrent(Window* window, GLContext* context) {
     if (!context) {
         return SDL_GL_MakeCurrent(isReal(window) ? window->sdl : SDL_GL_GetCurrentWindow(), nullptr) == 0;
     }
-    if (!isReal(window) || takeGLFault(GLFault::kBind)) return false;
-    return SDL_GL_MakeCurrent(window->sdl, context->sdl) == 0;
+    if (!isReal(window)) return false;
+    if (takeGLFault(GLFault::kBind)) {
+        noteVideoError("the OpenGL context could not be bound (refused for a test)", false);
+        return false;
+    }
+    SDL_ClearError();
+    if (SDL_GL_MakeCurrent(window->sdl, context->sdl) == 0) return true;
+    noteVideoError("the OpenGL context could not be bound", true);
+    return false;
 }
 
 void deleteGLContext(GLContext* context) {

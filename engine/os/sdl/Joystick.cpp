@@ -2,7 +2,6 @@
 // are slots: a device that appears takes the first free slot and keeps it
 // until it goes away; a returning device (a new SDL instance) takes the
 // first free slot again.
-// Lacks: buttons past the 32nd and hats past the first.
 // Depends on: SDL2's joystick subsystem, read by polling (its events are
 // off).
 #include <SDL.h>

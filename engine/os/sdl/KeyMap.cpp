@@ -1,6 +1,5 @@
 // SDL2 key table: SDL keys to the virtual-key codes of engine/os/Keys.h
 // (declared in KeyMap.h), for the event translation of Window.cpp.
-// Lacks: keys that have no virtual-key code (0, and the event is dropped).
 // Depends on: SDL2's key and scancode names only.
 #include "engine/os/sdl/KeyMap.h"
 

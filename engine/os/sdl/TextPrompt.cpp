@@ -1,10 +1,8 @@
-// The text prompt of engine/os/Dialogs.h: a small modal window of our own
-// with an edit line and two buttons, drawn into the window's surface with
-// DejaVu Sans through SDL_ttf. Its events are taken through the window
-// layer's hook; every other window's events stay in the layer's queue for
-// later.
-// Lacks: a prompt when DejaVu Sans is at none of its standard paths
-// (TEXTPROMPT_FAILED then).
+// The text prompt under engine/os/Dialogs.cpp (Backend.h): a small modal
+// window of our own with an edit line and two buttons, drawn into the
+// window's surface with DejaVu Sans through SDL_ttf. Its events are taken
+// through the window layer's hook; every other window's events stay in the
+// layer's queue for later.
 // Depends on: SDL2 video, SDL_ttf, POSIX stat for the font files; the event
 // hook and pump of the window layer (WindowInternal.h).
 #include <SDL.h>
@@ -15,8 +13,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/os/Backend.h"
 #include "engine/os/Window.h"
-#include "engine/os/sdl/TextPrompt.h"
 #include "engine/os/sdl/WindowInternal.h"
 
 namespace os {
@@ -402,7 +400,7 @@ Uint32 eventWindowId(const SDL_Event& e) {
 bool promptHook(const SDL_Event& e) {
     if (!g_prompt) return false;
     if (e.type == SDL_QUIT) {
-        // SIGINT or SIGTERM: the prompt ends, and the quit goes on to the
+        // SIGINT, SIGTERM or SIGHUP: the prompt ends, and the quit goes on to the
         // windows so the run ends too.
         g_prompt->abandon();
         return false;
@@ -415,7 +413,9 @@ bool promptHook(const SDL_Event& e) {
 
 }  // namespace
 
-int runTextPrompt(Window* owner, const TextPromptDesc& desc, std::string* text) {
+namespace host {
+
+int textPrompt(Window* owner, const TextPromptDesc& desc, std::string* text) {
     if (g_prompt || !initVideo()) return TEXTPROMPT_FAILED;  // one prompt at a time
     SDL_Window* ownerSdl = sdlWindowOf(owner);
     bool ownerFocused = ownerSdl && SDL_GetKeyboardFocus() == ownerSdl;
@@ -444,4 +444,5 @@ int runTextPrompt(Window* owner, const TextPromptDesc& desc, std::string* text) 
     return answer;
 }
 
+}  // namespace host
 }  // namespace os

@@ -2,9 +2,6 @@
 // video start-up, the window system's GL queries, windows, and the one
 // translation of SDL events into the engine's window messages. GL contexts
 // and the format probe are in GLContext.cpp.
-// Lacks: a window icon (Linux executables carry none); the horizontal wheel;
-// a window frame without a window manager (0 by 0); glWindowSystemVersion
-// and nativeWindowId outside X11.
 // Depends on: SDL2 video and SDL_syswm (Xlib types under x11); the key table
 // of KeyMap.cpp.
 #include <SDL.h>
@@ -13,7 +10,10 @@
 #include <X11/Xatom.h>
 #endif
 
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -41,7 +41,40 @@ bool isReal(const Window* w) {
     return w && std::find(g_state.windows.begin(), g_state.windows.end(), w) != g_state.windows.end();
 }
 
+void noteVideoError(const char* what, bool withSdlWord) {
+    g_state.lastError = what ? what : "";
+    const char* sdl = withSdlWord ? SDL_GetError() : nullptr;
+    if (sdl && *sdl) g_state.lastError += std::string(" (") + sdl + ")";
+}
+
 namespace {
+
+// SIGHUP, as SDL turns SIGINT and SIGTERM into a quit event: the handler
+// only raises the flag, and the next pump sends the quit.
+std::atomic<bool> g_hangup{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler stores a lock-free flag");
+
+extern "C" void onHangup(int) { g_hangup.store(true); }
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// Xlib's own answer to a protocol error ends the process (exit 1) from
+// whatever call notices it, a broken GL driver's first context included.
+// The error is dropped instead: the call that caused it fails by itself
+// (SDL checks its GL requests), and the caller reports that.
+extern "C" int ignoreXError(Display*, XErrorEvent*) { return 0; }
+#endif
+
+// Left alone when the process ignores it (nohup) or someone handles it.
+void catchHangup() {
+    struct sigaction old;
+    if (sigaction(SIGHUP, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) return;
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = onHangup;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGHUP, &sa, nullptr);
+}
 
 void queue(Window* w, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
     Message m{};
@@ -211,6 +244,12 @@ void translate(const SDL_Event& e) {
 
 void pump() {
     if (!g_state.videoUp) return;
+    if (g_hangup.exchange(false)) {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        quit.quit.timestamp = SDL_GetTicks();
+        translate(quit);  // hooks (a prompt that is up) see it as SDL's own
+    }
     SDL_PumpEvents();
     SDL_Event ev[32];
     for (;;) {
@@ -278,13 +317,34 @@ bool initVideo() {
         if (wl && *wl) candidates.push_back("wayland");
     }
     for (const std::string& c : candidates) {
+        SDL_ClearError();
         if (tryDriver(c.c_str())) {
             g_state.videoUp = true;
+            g_state.lastError.clear();
+            catchHangup();
+#if defined(SDL_VIDEO_DRIVER_X11)
+            if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) XSetErrorHandler(ignoreXError);
+#endif
             return true;
         }
     }
+    if (candidates.empty()) {
+        noteVideoError("no display (DISPLAY is not set)", false);
+    } else if (g_state.driverChosen || (env && *env)) {
+        noteVideoError(("the video driver \"" + candidates.front() + "\" did not start").c_str(), true);
+    } else {
+        // The real displays named by the environment, none of which answered.
+        std::string named;
+        const char* x = std::getenv("DISPLAY");
+        const char* wl = std::getenv("WAYLAND_DISPLAY");
+        if (x && *x) named += std::string("DISPLAY=") + x;
+        if (wl && *wl) named += std::string(named.empty() ? "" : " or ") + "WAYLAND_DISPLAY=" + wl;
+        noteVideoError(("no display (cannot connect to " + named + ")").c_str(), false);
+    }
     return false;
 }
+
+const char* videoError() { return g_state.lastError.c_str(); }
 
 bool isVideoInitialised() { return g_state.videoUp; }
 
@@ -356,11 +416,16 @@ Window* createWindow(const WindowDesc& desc) {
     if (desc.hidden) flags |= SDL_WINDOW_HIDDEN;
     int cw = std::max(1, desc.width);
     int ch = std::max(1, desc.height);
+    SDL_ClearError();
     SDL_Window* s = SDL_CreateWindow(desc.title ? desc.title : "", desc.x, desc.y, cw, ch, flags);
-    if (!s) return nullptr;
+    if (!s) {
+        noteVideoError("the window could not be made", true);
+        return nullptr;
+    }
     Window* w = new (std::nothrow) Window;
     if (!w) {
         SDL_DestroyWindow(s);
+        noteVideoError("the window could not be made (out of memory)", false);
         return nullptr;
     }
     w->sdl = s;

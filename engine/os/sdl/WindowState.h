@@ -34,6 +34,7 @@ struct WindowLayerState {
     std::vector<Window*> windows;  // every live window, in creation order
     std::deque<Message> queue;     // translated messages not yet taken
     SdlEventHook hooks[8] = {};
+    std::string lastError;  // videoError()
 };
 
 extern WindowLayerState g_state;
@@ -42,6 +43,9 @@ extern WindowLayerState g_state;
 Window* findById(uint32_t id);
 // Whether w is a live window of the layer.
 bool isReal(const Window* w);
+// Records why a call failed (videoError()), with SDL's own word in
+// brackets when withSdlWord is set and SDL has one.
+void noteVideoError(const char* what, bool withSdlWord);
 // Sets SDL's GL attributes for the next GL window (GLContext.cpp).
 void applyFormat(const GLFormat& f);
 

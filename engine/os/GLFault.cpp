@@ -1,11 +1,8 @@
-// Test hook of the GL side of the window layer (failNextGLContext in
-// engine/os/Window.h): the next context creation or binding of GLContext.cpp
-// fails once.
-// Lacks: nothing; it calls no host API.
-// Depends on: nothing but <atomic>.
-#include "engine/os/sdl/GLFault.h"
-
+// The GL fault hook of Window.h for every backend: failNextGLContext sets
+// it, and the backend's context code takes it (takeGLFault, Backend.h).
 #include <atomic>
+
+#include "engine/os/Backend.h"
 
 namespace os {
 namespace {

@@ -6,10 +6,10 @@
 //
 // Colours at interfaces are 0xAARRGGBB; storing one swaps red and blue.
 //
-// Readers take (source, size, fromFile): with fromFile a NUL-terminated path
-// (size unused), otherwise `size` bytes of file contents. They return true
-// only when the Image holds the whole picture and leave it empty on failure;
-// getLoadError then tells why.
+// Each reader has two entry points, a file path and a block of file contents
+// in memory, that meet at one decoder. They return true only when the Image
+// holds the whole picture and leave it empty on failure; getLoadError then
+// tells why.
 //
 // Size limit of the readers: each side at most Image::MAX_SIDE (16384)
 // pixels and at most Image::MAX_PIXELS (2^26, 256 MiB of pixels) in all.
@@ -75,17 +75,22 @@ public:
     // destination; a placement wholly outside draws nothing and is true.
     bool blit(int x, int y, const Image* source);
 
-    bool loadPng(const char* source, unsigned size, bool fromFile);
-    bool loadJpeg(const char* source, unsigned size, bool fromFile);
-    bool loadTga(const char* source, unsigned size, bool fromFile);
+    // A null path, a null block or (PNG) an empty block fails; the PNG
+    // reader then leaves the Image as it was.
+    bool loadPngFile(const char* path);
+    bool loadPngMemory(const void* data, unsigned size);
+    bool loadJpegFile(const char* path);
+    bool loadJpegMemory(const void* data, unsigned size);
+    bool loadTgaFile(const char* path);
+    bool loadTgaMemory(const void* data, unsigned size);
     bool loadMemory(const void* data, unsigned size, ImageType type);
     bool loadFile(const char* path, ImageType type);
     // Why the last read failed; None after a successful read (or none yet).
     ImageError getLoadError() const { return loadError; }
     // IMAGE_TYPE_PNG writes an RGBA PNG, IMAGE_TYPE_JPEG an RGB JPEG at
-    // quality 100; other formats write nothing. A failed
-    // write (full disk included) returns false and leaves no file behind.
-    bool save(const char* path, int format) const;
+    // quality 100; other types write nothing. A failed write (full disk
+    // included) returns false and leaves no file behind.
+    bool save(const char* path, ImageType type) const;
 
     // Pixel word holding the colour 0xAARRGGBB (bytes R, G, B, A).
     static unsigned pixelWord(unsigned colour);

@@ -11,7 +11,6 @@
 #include "engine/graphics/Image.h"
 #include "engine/graphics/ImageCodec.h"
 #include "engine/graphics/WrittenFile.h"
-#include "engine/os/Path.h"
 
 namespace {
 
@@ -74,11 +73,14 @@ void setJpegMemorySource(j_decompress_ptr cinfo, const void* data, unsigned size
 }
 
 // What the decode changes lives outside the frame that sets the jump point.
+// The input is an open file or a block in memory.
 struct JpegReadState {
     jpeg_decompress_struct cinfo;
     JpegErrorManager err;
     bool created;
     FILE* file;
+    const void* data;
+    unsigned size;
     unsigned char* row;
     ImageError error;
 };
@@ -87,7 +89,7 @@ struct JpegReadState {
 // fewer ready).
 constexpr JDIMENSION ROWS_PER_READ = 16;
 
-bool decodeJpeg(JpegReadState& st, Image& image, const char* source, unsigned size) {
+bool decodeJpeg(JpegReadState& st, Image& image) {
     st.cinfo.err = jpeg_std_error(&st.err.pub);
     st.err.pub.error_exit = jpegErrorExit;
     st.error = ImageError::NotPicture;
@@ -95,7 +97,7 @@ bool decodeJpeg(JpegReadState& st, Image& image, const char* source, unsigned si
     st.created = true;
     jpeg_create_decompress(&st.cinfo);
     if (st.file) jpeg_stdio_src(&st.cinfo, st.file);
-    else setJpegMemorySource(&st.cinfo, source, size);
+    else setJpegMemorySource(&st.cinfo, st.data, st.size);
     jpeg_read_header(&st.cinfo, TRUE);
     if (st.cinfo.image_width == 0 || st.cinfo.image_height == 0) return false;
     if (!Image::readableSize(st.cinfo.image_width, st.cinfo.image_height)) {
@@ -165,6 +167,15 @@ bool decodeJpeg(JpegReadState& st, Image& image, const char* source, unsigned si
     return true;
 }
 
+// The one decoder behind both entry points; st holds the input.
+ImageError readJpeg(Image& image, JpegReadState& st) {
+    const bool ok = decodeJpeg(st, image);
+    if (st.created) jpeg_destroy_decompress(&st.cinfo);
+    delete[] st.row;
+    if (!ok) image.free();
+    return ok ? ImageError::None : ImageCodec::readFailure(st.error, st.file);
+}
+
 struct JpegWriteState {
     jpeg_compress_struct cinfo;
     JpegErrorManager err;
@@ -208,10 +219,27 @@ bool encodeJpeg(JpegWriteState& st, const Image& image) {
 
 }  // namespace
 
-bool Image::loadJpeg(const char* source, unsigned size, bool fromFile) {
+bool Image::loadJpegFile(const char* path) {
     free();
-    if (!source) {
-        loadError = fromFile ? ImageError::Missing : ImageError::NotPicture;
+    JpegReadState* st = new (std::nothrow) JpegReadState();
+    if (!st) {
+        loadError = ImageError::OutOfMemory;
+        return false;
+    }
+    uint64_t size = 0;
+    loadError = ImageCodec::openFile(path, &st->file, &size);
+    if (loadError == ImageError::None) {
+        loadError = readJpeg(*this, *st);
+        std::fclose(st->file);
+    }
+    delete st;
+    return loadError == ImageError::None;
+}
+
+bool Image::loadJpegMemory(const void* data, unsigned size) {
+    free();
+    if (!data) {
+        loadError = ImageError::NotPicture;
         return false;
     }
     JpegReadState* st = new (std::nothrow) JpegReadState();
@@ -219,24 +247,11 @@ bool Image::loadJpeg(const char* source, unsigned size, bool fromFile) {
         loadError = ImageError::OutOfMemory;
         return false;
     }
-    bool ok = true;
-    if (fromFile) {
-        os::OpenFailure why = os::OpenFailure::None;
-        st->file = os::openRegularFile(source, "rb", &why);
-        ok = st->file != nullptr;
-        if (!ok) st->error = ImageCodec::openError(why);
-    }
-    if (ok) ok = decodeJpeg(*st, *this, source, size);
-    if (st->created) jpeg_destroy_decompress(&st->cinfo);
-    delete[] st->row;
-    if (st->file) {
-        if (!ok && st->error == ImageError::NotPicture && std::ferror(st->file)) st->error = ImageError::Unreadable;
-        std::fclose(st->file);
-    }
-    loadError = ok ? ImageError::None : st->error;
+    st->data = data;
+    st->size = size;
+    loadError = readJpeg(*this, *st);
     delete st;
-    if (!ok) free();
-    return ok;
+    return loadError == ImageError::None;
 }
 
 bool ImageCodec::saveJpeg(const Image& image, const char* path) {

@@ -8,7 +8,6 @@
 #include "engine/graphics/Image.h"
 #include "engine/graphics/ImageCodec.h"
 #include "engine/graphics/WrittenFile.h"
-#include "engine/os/Path.h"
 
 namespace {
 
@@ -28,14 +27,20 @@ void pngReadFromMemory(png_structp png, png_bytep destination, size_t count) {
     source->position += count;
 }
 
+// The bytes of a PNG: an open file (read by the library) or a block in
+// memory, and how many there are in all.
+struct PngInput {
+    FILE* file = nullptr;
+    PngMemorySource memory{};
+    uint64_t totalSize = 0;
+};
+
 // Everything the decode changes lives here, outside the frame that sets the
 // jump point, so a library error cannot leave it indeterminate.
 struct PngReadState {
-    FILE* file = nullptr;
+    PngInput input;
     png_structp png = nullptr;
     png_infop info = nullptr;
-    PngMemorySource memory{};
-    uint64_t inputSize = 0;  // bytes of the whole file or block
     ImageError error = ImageError::NotPicture;
 };
 
@@ -53,11 +58,11 @@ bool decodePng(PngReadState& st, Image& image) {
     // The library's own size limit (a million pixels a side) would report
     // larger pictures as damaged: the Image's limit decides instead.
     png_set_user_limits(st.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-    if (st.file) {
-        png_init_io(st.png, st.file);
+    if (st.input.file) {
+        png_init_io(st.png, st.input.file);
         png_set_sig_bytes(st.png, 0);
     } else {
-        png_set_read_fn(st.png, &st.memory, pngReadFromMemory);
+        png_set_read_fn(st.png, &st.input.memory, pngReadFromMemory);
     }
     png_read_info(st.png, st.info);
 
@@ -76,7 +81,7 @@ bool decodePng(PngReadState& st, Image& image) {
     // and row padding aside.
     const uint64_t pixelBits = uint64_t(png_get_channels(st.png, st.info)) * uint64_t(depth);
     const uint64_t leastDataBytes = (uint64_t(width) * uint64_t(height) * pixelBits + 7u) / 8u;
-    if (st.inputSize * MAX_INFLATE_RATIO < leastDataBytes) return false;
+    if (st.input.totalSize * MAX_INFLATE_RATIO < leastDataBytes) return false;
 
     png_set_strip_16(st.png);
     png_set_packing(st.png);
@@ -101,7 +106,21 @@ bool decodePng(PngReadState& st, Image& image) {
         for (png_uint_32 row = 0; row < height; ++row)
             png_read_row(st.png, reinterpret_cast<png_bytep>(pixels + size_t(row) * width), nullptr);
     png_read_end(st.png, nullptr);
+    st.error = ImageError::None;
     return true;
+}
+
+// The one decoder behind both entry points.
+ImageError readPng(Image& image, const PngInput& input) {
+    PngReadState st;
+    st.input = input;
+    st.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (st.png) st.info = png_create_info_struct(st.png);
+    if (st.png && st.info) decodePng(st, image);
+    else st.error = ImageError::OutOfMemory;
+    png_destroy_read_struct(st.png ? &st.png : nullptr, st.info ? &st.info : nullptr, nullptr);
+    if (st.error != ImageError::None) image.free();
+    return ImageCodec::readFailure(st.error, input.file);
 }
 
 struct PngWriteState {
@@ -127,45 +146,33 @@ bool encodePng(PngWriteState& st, const Image& image) {
 
 }  // namespace
 
-bool Image::loadPng(const char* source, unsigned size, bool fromFile) {
-    if (!source || (!fromFile && size == 0)) {
-        loadError = fromFile ? ImageError::Missing : ImageError::NotPicture;
+bool Image::loadPngFile(const char* path) {
+    if (!path) {
+        loadError = ImageError::Missing;
         return false;
     }
     free();
-    PngReadState st;
-    if (fromFile) {
-        os::OpenFailure why = os::OpenFailure::None;
-        st.file = os::openRegularFile(source, "rb", &why);
-        if (!st.file) {
-            loadError = ImageCodec::openError(why);
-            return false;
-        }
-        const int64_t fileSize = os::fileSize(st.file);
-        st.inputSize = fileSize > 0 ? uint64_t(fileSize) : 0;
-    } else {
-        if (size < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(source), 0, 8) != 0) {
-            loadError = ImageError::NotPicture;
-            return false;
-        }
-        st.memory.data = reinterpret_cast<const unsigned char*>(source);
-        st.memory.size = size;
-        st.memory.position = 0;
-        st.inputSize = size;
+    PngInput input;
+    loadError = ImageCodec::openFile(path, &input.file, &input.totalSize);
+    if (loadError != ImageError::None) return false;
+    loadError = readPng(*this, input);
+    std::fclose(input.file);
+    return loadError == ImageError::None;
+}
+
+bool Image::loadPngMemory(const void* data, unsigned size) {
+    if (!data || size == 0) {
+        loadError = ImageError::NotPicture;
+        return false;
     }
-    bool ok = false;
-    st.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (st.png) st.info = png_create_info_struct(st.png);
-    if (st.png && st.info) ok = decodePng(st, *this);
-    else st.error = ImageError::OutOfMemory;
-    png_destroy_read_struct(st.png ? &st.png : nullptr, st.info ? &st.info : nullptr, nullptr);
-    if (st.file) {
-        if (!ok && st.error == ImageError::NotPicture && std::ferror(st.file)) st.error = ImageError::Unreadable;
-        std::fclose(st.file);
-    }
-    if (!ok) free();
-    loadError = ok ? ImageError::None : st.error;
-    return ok;
+    free();
+    PngInput input;
+    input.memory = PngMemorySource{static_cast<const unsigned char*>(data), size, 0};
+    input.totalSize = size;
+    // The signature is checked here only to fail early; the library reads
+    // it again from the block.
+    loadError = size >= 8 && png_sig_cmp(input.memory.data, 0, 8) == 0 ? readPng(*this, input) : ImageError::NotPicture;
+    return loadError == ImageError::None;
 }
 
 bool ImageCodec::savePng(const Image& image, const char* path) {

@@ -31,12 +31,12 @@ static Bytes readFile(const std::string& path) {
 }
 
 // Saves a pattern through the engine's writer and returns the file's bytes.
-static Bytes engineFile(const std::string& scratch, int w, int h, int format) {
+static Bytes engineFile(const std::string& scratch, int w, int h, ImageType type) {
     Image img;
     const Bytes rgba = samples::pattern(w, h, true);
     if (!img.create(w, h)) return {};
     std::memcpy(img.getPixels(), rgba.data(), rgba.size());
-    if (!img.save(scratch.c_str(), format)) return {};
+    if (!img.save(scratch.c_str(), type)) return {};
     Bytes out = readFile(scratch);
     std::remove(scratch.c_str());
     return out;
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     const std::string tga = root + "/fuzz/corpus/tga_reader/";
     bool ok = true;
 
-    ok &= writeFile(png + "rgba_engine.png", engineFile(png + "scratch", 8, 6, 0));
+    ok &= writeFile(png + "rgba_engine.png", engineFile(png + "scratch", 8, 6, IMAGE_TYPE_PNG));
     samples::PngSpec s;
     s.width = 5;
     s.height = 4;
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     s.rows = samples::pattern(9, 9, true);
     ok &= writeFile(png + "interlaced.png", samples::makePng(s));
 
-    ok &= writeFile(jpeg + "rgb_engine.jpg", engineFile(jpeg + "scratch", 16, 16, 1));
+    ok &= writeFile(jpeg + "rgb_engine.jpg", engineFile(jpeg + "scratch", 16, 16, IMAGE_TYPE_JPEG));
     samples::JpegSpec j;
     j.width = 12;
     j.height = 10;

@@ -72,7 +72,7 @@ Image& patternImage(Image& img, int w, int h, bool varyAlpha) {
 TEST_F(PictureFiles, PngRoundTripIsExact) {
     Image img, back;
     patternImage(img, 37, 23, true);
-    ASSERT_TRUE(img.save(path("a.png").c_str(), 0));
+    ASSERT_TRUE(img.save(path("a.png").c_str(), IMAGE_TYPE_PNG));
     ASSERT_TRUE(back.loadFile(path("a.png").c_str(), IMAGE_TYPE_PNG));
     EXPECT_EQ(back.getWidth(), 37);
     EXPECT_EQ(back.getHeight(), 23);
@@ -87,7 +87,7 @@ TEST_F(PictureFiles, PngWriterMakesAnRgbaFile) {
     Image img;
     ASSERT_TRUE(img.create(1, 1));
     img.fill(0x280A141E);  // (10, 20, 30, 40)
-    ASSERT_TRUE(img.save(path("p.png").c_str(), 0));
+    ASSERT_TRUE(img.save(path("p.png").c_str(), IMAGE_TYPE_PNG));
     const Bytes file = read("p.png");
     ASSERT_GT(file.size(), 26u);
     EXPECT_EQ(file[24], 8);                         // bit depth
@@ -218,9 +218,9 @@ TEST(PngReader, NullSourceOrEmptyBlockLeavesTheImageAsItWas) {
     Image img;
     ASSERT_TRUE(img.create(2, 3));
     unsigned* old = img.getPixels();
-    EXPECT_FALSE(img.loadPng(nullptr, 10, false));
-    EXPECT_FALSE(img.loadPng("\x89PNG", 0, false));
-    EXPECT_FALSE(img.loadPng(nullptr, 0, true));
+    EXPECT_FALSE(img.loadPngMemory(nullptr, 10));
+    EXPECT_FALSE(img.loadPngMemory("\x89PNG", 0));
+    EXPECT_FALSE(img.loadPngFile(nullptr));
     EXPECT_EQ(img.getPixels(), old);
     EXPECT_EQ(img.getWidth(), 2);
 }
@@ -254,7 +254,7 @@ Bytes rgbOf(const Bytes& rgba) {
 TEST_F(PictureFiles, JpegRoundTripIsClose) {
     Image img, back;
     patternImage(img, 40, 30, true);
-    ASSERT_TRUE(img.save(path("a.jpg").c_str(), 1));
+    ASSERT_TRUE(img.save(path("a.jpg").c_str(), IMAGE_TYPE_JPEG));
     ASSERT_TRUE(back.loadFile(path("a.jpg").c_str(), IMAGE_TYPE_JPEG));
     ASSERT_EQ(back.getWidth(), 40);
     ASSERT_EQ(back.getHeight(), 30);
@@ -266,7 +266,7 @@ TEST_F(PictureFiles, JpegWriterMakesAnRgbFileAtQuality100) {
     Image img;
     ASSERT_TRUE(img.create(1, 1));
     img.fill(0x280A141E);  // (10, 20, 30, 40)
-    ASSERT_TRUE(img.save(path("p.jpg").c_str(), 1));
+    ASSERT_TRUE(img.save(path("p.jpg").c_str(), IMAGE_TYPE_JPEG));
     const Bytes file = read("p.jpg");
     jpeg_decompress_struct cinfo;
     jpeg_error_mgr err;
@@ -372,7 +372,7 @@ TEST(JpegReader, BadBlocksFailAndLeaveTheImageEmpty) {
     }
     Image img;
     ASSERT_TRUE(img.create(2, 2));
-    EXPECT_FALSE(img.loadJpeg(nullptr, 10, false));
+    EXPECT_FALSE(img.loadJpegMemory(nullptr, 10));
     expectEmpty(img);
 }
 
@@ -454,7 +454,7 @@ TEST_F(PictureFiles, TgaFromAFile) {
 TEST_F(PictureFiles, UnreadableSourcesFailForEveryReader) {
     Image source;
     patternImage(source, 4, 4, false);
-    ASSERT_TRUE(source.save(path("ok.png").c_str(), 0));
+    ASSERT_TRUE(source.save(path("ok.png").c_str(), IMAGE_TYPE_PNG));
     fs::create_directory(path("folder"));
     write("empty.pic", Bytes());
     write("text.pic", Bytes(100, 'x'));
@@ -486,7 +486,7 @@ TEST_F(PictureFiles, UnreadableSourcesFailForEveryReader) {
 TEST_F(PictureFiles, WritersReportEveryFailure) {
     Image img, empty;
     patternImage(img, 300, 200, false);
-    for (int format : {0, 1}) {
+    for (ImageType format : {IMAGE_TYPE_PNG, IMAGE_TYPE_JPEG}) {
         SCOPED_TRACE(format);
         EXPECT_FALSE(img.save("/dev/full", format));  // the full disk is reported
         EXPECT_FALSE(img.save(path("no/such/folder.pic").c_str(), format));
@@ -502,7 +502,7 @@ TEST_F(PictureFiles, WritersReportEveryFailure) {
 TEST_F(PictureFiles, JpegTooWideForTheFormatFailsAndLeavesNoFile) {
     Image wide;
     ASSERT_TRUE(wide.create(70000, 1));
-    EXPECT_FALSE(wide.save(path("wide.jpg").c_str(), 1));
+    EXPECT_FALSE(wide.save(path("wide.jpg").c_str(), IMAGE_TYPE_JPEG));
     EXPECT_FALSE(fs::exists(path("wide.jpg")));
 }
 

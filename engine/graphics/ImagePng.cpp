@@ -44,6 +44,31 @@ struct PngReadState {
     ImageError error = ImageError::NotPicture;
 };
 
+// The header chunk comes first in every PNG: the signature (8 bytes), its
+// length and type (8), then width and height (4 each).
+constexpr size_t PNG_HEAD_SIZE = 24;
+
+uint32_t bigEndian32(const unsigned char* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// Whether the first bytes of a PNG state a picture above the readers' limit:
+// such a file is refused before the library reads any chunk. Sides of 0 or
+// above 2^31 - 1 are left to the library, which refuses them as damaged.
+bool statesTooLarge(const unsigned char* head) {
+    if (std::memcmp(head + 12, "IHDR", 4) != 0) return false;
+    const uint32_t width = bigEndian32(head + 16);
+    const uint32_t height = bigEndian32(head + 20);
+    if (width == 0 || height == 0 || width > PNG_UINT_31_MAX || height > PNG_UINT_31_MAX) return false;
+    return !Image::readableSize(width, height);
+}
+
+// libpng's own bounds, set here rather than left to how the library was
+// built: no chunk buffer above 8 MiB and at most 100 stored chunks. Every
+// chunk that the picture does not need is skipped anyway (see decodePng).
+constexpr png_alloc_size_t MAX_CHUNK_BYTES = png_alloc_size_t(8) << 20;
+constexpr png_uint_32 MAX_STORED_CHUNKS = 100;
+
 // Deflate cannot expand its input more than 1032 times (a 258-byte match in
 // two bits), so a picture whose data is larger than that many times the
 // whole file is damaged.
@@ -55,9 +80,17 @@ bool decodePng(PngReadState& st, Image& image) {
     // Checksums would stop almost every mutated input at the first chunk.
     png_set_crc_action(st.png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
 #endif
-    // The library's own size limit (a million pixels a side) would report
-    // larger pictures as damaged: the Image's limit decides instead.
-    png_set_user_limits(st.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    // A side above the Image's limit already ends the read in the header
+    // chunk (statesTooLarge sees it first and reports it as such).
+    png_set_user_limits(st.png, png_uint_32(Image::MAX_SIDE), png_uint_32(Image::MAX_SIDE));
+    png_set_chunk_malloc_max(st.png, MAX_CHUNK_BYTES);
+    png_set_chunk_cache_max(st.png, MAX_STORED_CHUNKS);
+    // Only IHDR, PLTE, tRNS, IDAT and IEND are read. Every other chunk,
+    // known (text, sPLT, iCCP...) or not, is skipped unread: the library
+    // would otherwise allocate, and clear, whatever its length field states
+    // (up to 2 GiB for a chunk in a file of a hundred bytes) before finding
+    // that the data is not there. None of them changes the pixels read.
+    png_set_keep_unknown_chunks(st.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     if (st.input.file) {
         png_init_io(st.png, st.input.file);
         png_set_sig_bytes(st.png, 0);
@@ -155,7 +188,11 @@ bool Image::loadPngFile(const char* path) {
     PngInput input;
     loadError = ImageCodec::openFile(path, &input.file, &input.totalSize);
     if (loadError != ImageError::None) return false;
-    loadError = readPng(*this, input);
+    unsigned char head[PNG_HEAD_SIZE];
+    if (std::fread(head, 1, PNG_HEAD_SIZE, input.file) == PNG_HEAD_SIZE && statesTooLarge(head))
+        loadError = ImageError::TooLarge;
+    else if (std::fseek(input.file, 0, SEEK_SET) != 0) loadError = ImageError::Unreadable;
+    else loadError = readPng(*this, input);
     std::fclose(input.file);
     return loadError == ImageError::None;
 }
@@ -171,7 +208,9 @@ bool Image::loadPngMemory(const void* data, unsigned size) {
     input.totalSize = size;
     // The signature is checked here only to fail early; the library reads
     // it again from the block.
-    loadError = size >= 8 && png_sig_cmp(input.memory.data, 0, 8) == 0 ? readPng(*this, input) : ImageError::NotPicture;
+    if (size < 8 || png_sig_cmp(input.memory.data, 0, 8) != 0) loadError = ImageError::NotPicture;
+    else if (size >= PNG_HEAD_SIZE && statesTooLarge(input.memory.data)) loadError = ImageError::TooLarge;
+    else loadError = readPng(*this, input);
     return loadError == ImageError::None;
 }
 

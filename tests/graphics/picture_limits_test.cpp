@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -124,6 +125,34 @@ TEST_F(PictureLimits, HugeOrImpossibleHeadersAreRefusedWithoutTheMemory) {
         // Within the limit, but a file of this size cannot inflate to that much.
         {"PNG 16384 x 4096 in 70 bytes", IMAGE_TYPE_PNG, pngClaiming(16384, 4096), ImageError::NotPicture},
         {"PNG 1-bit 16384 x 4096 in 70 bytes", IMAGE_TYPE_PNG, pngClaiming(16384, 4096, PNG_COLOR_TYPE_GRAY, 1),
+         ImageError::NotPicture},
+        // Chunks whose length field states far more than the file holds: the
+        // library would allocate and clear that much before finding out.
+        {"PNG 5 x 4, sPLT of 1.9 GB in 123 bytes", IMAGE_TYPE_PNG,
+         samples::pngWithLongChunk(5, 4, "sPLT", 1912668160, 123), ImageError::NotPicture},
+        {"PNG 805306373 x 4, then sPLT of 1.9 GB", IMAGE_TYPE_PNG,
+         samples::pngWithLongChunk(805306373, 4, "sPLT", 1912668160, 123), ImageError::TooLarge},
+        {"PNG 16385 x 1, then tEXt of 1.9 GB", IMAGE_TYPE_PNG,
+         samples::pngWithLongChunk(16385, 1, "tEXt", 1912668160, 123), ImageError::TooLarge},
+        {"PNG tEXt of 1.9 GB", IMAGE_TYPE_PNG, samples::pngWithLongChunk(5, 4, "tEXt", 1912668160, 123),
+         ImageError::NotPicture},
+        {"PNG zTXt of 1.9 GB", IMAGE_TYPE_PNG, samples::pngWithLongChunk(5, 4, "zTXt", 1912668160, 123),
+         ImageError::NotPicture},
+        {"PNG iTXt of 1.9 GB", IMAGE_TYPE_PNG, samples::pngWithLongChunk(5, 4, "iTXt", 1912668160, 123),
+         ImageError::NotPicture},
+        {"PNG pCAL of 1.9 GB", IMAGE_TYPE_PNG, samples::pngWithLongChunk(5, 4, "pCAL", 1912668160, 123),
+         ImageError::NotPicture},
+        {"PNG sCAL of 1.9 GB", IMAGE_TYPE_PNG, samples::pngWithLongChunk(5, 4, "sCAL", 1912668160, 123),
+         ImageError::NotPicture},
+        {"PNG eXIf of 1.9 GB", IMAGE_TYPE_PNG, samples::pngWithLongChunk(5, 4, "eXIf", 1912668160, 123),
+         ImageError::NotPicture},
+        {"PNG iCCP of 1.9 GB", IMAGE_TYPE_PNG, samples::pngWithLongChunk(5, 4, "iCCP", 1912668160, 123),
+         ImageError::NotPicture},
+        {"PNG private chunk of 2 GB", IMAGE_TYPE_PNG, samples::pngWithLongChunk(5, 4, "prVt", 0x7FFFFFFF, 123),
+         ImageError::NotPicture},
+        {"PNG IDAT of 2 GB", IMAGE_TYPE_PNG, samples::pngWithLongChunk(5, 4, "IDAT", 0x7FFFFFFF, 123),
+         ImageError::NotPicture},
+        {"PNG tEXt of 100 kB in 200 bytes", IMAGE_TYPE_PNG, samples::pngWithLongChunk(5, 4, "tEXt", 100000, 200),
          ImageError::NotPicture},
         {"JPEG 30000 x 30000", IMAGE_TYPE_JPEG, jpegClaiming(30000, 30000), ImageError::TooLarge},
         {"JPEG 65500 x 65500", IMAGE_TYPE_JPEG, jpegClaiming(65500, 65500), ImageError::TooLarge},

@@ -5,6 +5,7 @@
 // and raw TGA bytes.
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <jpeglib.h>
@@ -137,6 +138,28 @@ inline Bytes makeTga(int width, int height, int bits, const Bytes& data, int ima
     out[16] = static_cast<unsigned char>(bits);
     out.insert(out.end(), data.begin(), data.end());
     return out;
+}
+
+inline void putBigEndian32(Bytes& out, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<unsigned char>(v >> (24 - 8 * i));
+}
+
+// Signature and header chunk of a w x h 8-bit palette PNG, then a chunk of
+// the given type whose length field states `length` bytes, cut off so that
+// the file holds fileSize bytes in all.
+inline Bytes pngWithLongChunk(uint32_t width, uint32_t height, const char* type, uint32_t length, size_t fileSize) {
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    png.resize(33);
+    putBigEndian32(png, 16, width);
+    putBigEndian32(png, 20, height);
+    png[24] = 8;
+    png[25] = PNG_COLOR_TYPE_PALETTE;
+    putBigEndian32(png, 29, uint32_t(crc32(0, png.data() + 12, 17)));
+    png.resize(41);
+    putBigEndian32(png, 33, length);
+    std::memcpy(png.data() + 37, type, 4);
+    png.resize(fileSize, 0);
+    return png;
 }
 
 // Offset of the first start-of-scan marker, or 0.

@@ -3,7 +3,8 @@
 // RGBA PNG and baseline RGB JPEG seeds come from the engine's own writers;
 // the kinds they cannot make come from the independent sample encoder.
 // Build by hand against a build folder, for example:
-//   g++ -std=c++17 -I. tests/graphics/picture_seeds.cpp build-x/libquill_graphics.a -lpng -ljpeg -o /tmp/picture_seeds
+//   g++ -std=c++17 -I. tests/graphics/picture_seeds.cpp build/libquill_graphics.a
+//       build/libquill_os.a -lpng -ljpeg -lz -o /tmp/picture_seeds
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -96,6 +97,12 @@ int main(int argc, char** argv) {
     s.interlaced = true;
     s.rows = samples::pattern(9, 9, true);
     ok &= writeFile(png + "interlaced.png", samples::makePng(s));
+
+    // Chunks whose length field states far more than the file holds.
+    ok &= writeFile(png + "splt_longer_than_file.png", samples::pngWithLongChunk(5, 4, "sPLT", 1912668160, 123));
+    ok &=
+        writeFile(png + "splt_after_huge_header.png", samples::pngWithLongChunk(805306373, 4, "sPLT", 1912668160, 123));
+    ok &= writeFile(png + "text_longer_than_file.png", samples::pngWithLongChunk(5, 4, "tEXt", 100000, 200));
 
     ok &= writeFile(jpeg + "rgb_engine.jpg", engineFile(jpeg + "scratch", 16, 16, IMAGE_TYPE_JPEG));
     samples::JpegSpec j;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <zlib.h>
 
 #include <array>
 #include <filesystem>
@@ -192,6 +193,81 @@ TEST(PngReader, ReadsEveryColourTypeAsRgba) {
         EXPECT_EQ(img.getHeight(), c.spec.height);
         EXPECT_TRUE(holdsBytes(img, c.expected));
     }
+}
+
+// One chunk: length, type, data and checksum.
+Bytes pngChunk(const char* type, const Bytes& data) {
+    Bytes out(8);
+    const uint32_t length = uint32_t(data.size());
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(length >> (24 - 8 * i));
+    std::memcpy(out.data() + 4, type, 4);
+    out.insert(out.end(), data.begin(), data.end());
+    const uint32_t crc = uint32_t(crc32(crc32(0, out.data() + 4, 4), data.data(), uInt(data.size())));
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(crc >> (24 - 8 * i)));
+    return out;
+}
+
+Bytes textBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+TEST(PngReader, ChunksBesideThePictureChangeNothing) {
+    samples::PngSpec s;
+    s.width = 7;
+    s.height = 5;
+    s.colourType = PNG_COLOR_TYPE_PALETTE;
+    s.palette = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}};
+    s.paletteAlpha = {0, 128};
+    s.rows.resize(35);
+    for (size_t i = 0; i < s.rows.size(); ++i) s.rows[i] = static_cast<unsigned char>(i % 3);
+    const Bytes plain = samples::makePng(s);
+    ASSERT_FALSE(plain.empty());
+    Image expected;
+    ASSERT_TRUE(loadBytes(expected, plain, IMAGE_TYPE_PNG));
+
+    // Honest chunks, the text one larger than the library's own 8 MB bound
+    // for a chunk.
+    Bytes bigText = textBytes(std::string("Comment") + '\0');
+    bigText.resize(bigText.size() + (12u << 20), 'q');
+    const std::string words(100000, 'w');
+    Bytes packed(compressBound(uLong(words.size())));
+    uLongf packedSize = uLongf(packed.size());
+    ASSERT_EQ(compress(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(words.data()), uLong(words.size())),
+              Z_OK);
+    packed.resize(packedSize);
+    Bytes zText = textBytes(std::string("Comment") + '\0' + '\0');
+    zText.insert(zText.end(), packed.begin(), packed.end());
+    Bytes splt = textBytes(std::string("few") + '\0');
+    splt.insert(splt.end(), {8, 1, 2, 3, 255, 0, 1, 4, 5, 6, 128, 0, 2});
+    const Bytes beforePalette = pngChunk("gAMA", {0, 0, 0xB1, 0x8F});
+    Bytes beforeData = pngChunk("tEXt", bigText);
+    for (const Bytes& c :
+         {pngChunk("zTXt", zText),
+          pngChunk("iTXt", textBytes(std::string("Title") + '\0' + '\0' + '\0' + "en" + '\0' + '\0' + "nine")),
+          pngChunk("sPLT", splt), pngChunk("prVt", Bytes(5000, 7))})
+        beforeData.insert(beforeData.end(), c.begin(), c.end());
+    const Bytes afterData = pngChunk("tEXt", textBytes(std::string("Author") + '\0' + "me"));
+
+    // After the header (33 bytes), before the first IDAT and before IEND.
+    size_t plte = 0, idat = 0;
+    for (size_t i = 8; i + 8 <= plain.size(); i += 12 + (size_t(plain[i]) << 24 | size_t(plain[i + 1]) << 16 |
+                                                         size_t(plain[i + 2]) << 8 | size_t(plain[i + 3]))) {
+        if (std::memcmp(&plain[i + 4], "PLTE", 4) == 0) plte = i;
+        if (!idat && std::memcmp(&plain[i + 4], "IDAT", 4) == 0) idat = i;
+    }
+    ASSERT_EQ(plte, 33u);
+    ASSERT_GT(idat, plte);
+    Bytes rich(plain.begin(), plain.begin() + 33);
+    rich.insert(rich.end(), beforePalette.begin(), beforePalette.end());
+    rich.insert(rich.end(), plain.begin() + 33, plain.begin() + long(idat));
+    rich.insert(rich.end(), beforeData.begin(), beforeData.end());
+    rich.insert(rich.end(), plain.begin() + long(idat), plain.end() - 12);
+    rich.insert(rich.end(), afterData.begin(), afterData.end());
+    rich.insert(rich.end(), plain.end() - 12, plain.end());
+
+    Image img;
+    ASSERT_TRUE(loadBytes(img, rich, IMAGE_TYPE_PNG)) << imageErrorText(img.getLoadError());
+    ASSERT_EQ(img.getWidth(), 7);
+    ASSERT_EQ(img.getHeight(), 5);
+    EXPECT_EQ(std::memcmp(img.getPixels(), expected.getPixels(), 7 * 5 * 4), 0);
 }
 
 TEST(PngReader, BadBlocksFail) {

@@ -15,7 +15,12 @@
 // pixels and at most Image::MAX_PIXELS (2^26, 256 MiB of pixels) in all.
 // The size a file states is checked against it before anything is
 // allocated, and a larger picture fails like an unreadable file (TooLarge).
-// Image::create is not bound by it.
+// Image::create is not bound by it. A JPEG read also fails as TooLarge when
+// the file has more than Image::MAX_JPEG_SCANS (100) scans, or when the
+// library would need more than Image::MAX_JPEG_DECODER_BYTES (256 MiB, the
+// largest picture) beside the Image: a progressive file is held as 2 bytes a
+// sample of every component, so three full-resolution components pass it
+// above 44.7 million pixels, grey or colour at half resolution never do.
 
 #include <cstdint>
 
@@ -31,7 +36,7 @@ enum class ImageError {
     Missing,         // no file at the path
     NotRegularFile,  // a directory, device, pipe or socket
     Unreadable,      // the file exists but cannot be opened or read
-    TooLarge,        // the stated size is above the readers' limit
+    TooLarge,        // above the readers' limits (size; JPEG scans or decoder memory)
     NotPicture,      // no picture of the type, damaged or cut short
     OutOfMemory,
 };
@@ -44,6 +49,8 @@ class Image {
 public:
     static constexpr int MAX_SIDE = 16384;
     static constexpr uint32_t MAX_PIXELS = uint32_t(1) << 26;
+    static constexpr int MAX_JPEG_SCANS = 100;
+    static constexpr uint64_t MAX_JPEG_DECODER_BYTES = uint64_t(MAX_PIXELS) * 4;
     // Whether the readers take a picture of that size (both at least 1).
     static bool readableSize(uint64_t width, uint64_t height);
 

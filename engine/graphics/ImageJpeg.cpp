@@ -1,6 +1,7 @@
 // JPEG reader and writer through libjpeg, with a memory source of our own.
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
 
+#include <jerror.h>
 #include <jpeglib.h>
 
 #include <algorithm>
@@ -21,15 +22,34 @@ struct JpegMemorySource {
     JOCTET endOfImage[2];
 };
 
-// Standard error manager whose error exit jumps back to the caller.
+// Standard error manager whose error exit jumps back to the caller, with
+// the reason of a read that was refused rather than found damaged.
 struct JpegErrorManager {
     jpeg_error_mgr pub;
     jmp_buf jump;
+    ImageError refusal;
 };
 
 void jpegErrorExit(j_common_ptr cinfo) {
+    JpegErrorManager* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
     (*cinfo->err->output_message)(cinfo);
-    std::longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
+    // Without backing store, the library ends a read that needs more than
+    // its memory budget with this error.
+    if (cinfo->err->msg_code == JERR_NO_BACKING_STORE) err->refusal = ImageError::TooLarge;
+    if (cinfo->err->msg_code == JERR_OUT_OF_MEMORY) err->refusal = ImageError::OutOfMemory;
+    std::longjmp(err->jump, 1);
+}
+
+// Progress monitor that refuses a file with more than Image::MAX_JPEG_SCANS
+// scans (the library calls it at least once per row of blocks while it
+// reads scans). Every scan of a progressive file passes over the whole
+// picture and may hold almost nothing, so a small file of thousands of scans
+// would keep the decoder busy for seconds; encoders write about ten.
+void jpegLimitScans(j_common_ptr cinfo) {
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number <= Image::MAX_JPEG_SCANS) return;
+    JpegErrorManager* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    err->refusal = ImageError::TooLarge;
+    std::longjmp(err->jump, 1);
 }
 
 void jpegInitSource(j_decompress_ptr) {}
@@ -77,6 +97,7 @@ void setJpegMemorySource(j_decompress_ptr cinfo, const void* data, unsigned size
 struct JpegReadState {
     jpeg_decompress_struct cinfo;
     JpegErrorManager err;
+    jpeg_progress_mgr progress;
     bool created;
     FILE* file;
     const void* data;
@@ -92,10 +113,19 @@ constexpr JDIMENSION ROWS_PER_READ = 16;
 bool decodeJpeg(JpegReadState& st, Image& image) {
     st.cinfo.err = jpeg_std_error(&st.err.pub);
     st.err.pub.error_exit = jpegErrorExit;
+    st.err.refusal = ImageError::None;
     st.error = ImageError::NotPicture;
-    if (setjmp(st.err.jump)) return false;
+    if (setjmp(st.err.jump)) {
+        if (st.err.refusal != ImageError::None) st.error = st.err.refusal;
+        return false;
+    }
     st.created = true;
     jpeg_create_decompress(&st.cinfo);
+    // Past this the library would need backing store, which it lacks: the
+    // read ends before the memory is taken.
+    st.cinfo.mem->max_memory_to_use = long(Image::MAX_JPEG_DECODER_BYTES);
+    st.progress.progress_monitor = jpegLimitScans;
+    st.cinfo.progress = &st.progress;
     if (st.file) jpeg_stdio_src(&st.cinfo, st.file);
     else setJpegMemorySource(&st.cinfo, st.data, st.size);
     jpeg_read_header(&st.cinfo, TRUE);

@@ -119,6 +119,13 @@ int main(int argc, char** argv) {
     j.samples = greyRows(60, 12, 8);
     ok &= writeFile(jpeg + "progressive.jpg", samples::makeJpeg(j));
 
+    // Refused within the size limit: more scans, or more decoder memory,
+    // than the reader allows.
+    ok &= writeFile(jpeg + "scans_694.jpg", samples::manyScans());
+    ok &= writeFile(jpeg + "scans_694_claiming_4096x4096.jpg", samples::manyScans(4096, 4096));
+    ok &= writeFile(jpeg + "progressive_full_colour_claiming_16384x4096.jpg",
+                    samples::progressiveClaiming(16384, 4096, 3, true));
+
     Bytes bgr, bgra, grey;
     for (int i = 0; i < 12; ++i) bgr.push_back(static_cast<unsigned char>(i * 20));
     for (int i = 0; i < 16; ++i) bgra.push_back(static_cast<unsigned char>(i * 15));

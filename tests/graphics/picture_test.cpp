@@ -403,6 +403,34 @@ TEST(JpegReader, GreyProgressiveAndColourFilesDecode) {
     }
 }
 
+TEST(JpegReader, ScansUpToTheLimitDecodeAndMoreAreRefused) {
+    samples::JpegSpec s;
+    s.width = 24;
+    s.height = 17;
+    s.components = 1;
+    s.quality = 100;
+    const Bytes rgba = samples::pattern(24, 17, false);
+    for (size_t i = 0; i < rgba.size(); i += 4) s.samples.push_back(rgba[i]);
+    for (int count : {64, Image::MAX_JPEG_SCANS, Image::MAX_JPEG_SCANS + 1, 694}) {
+        SCOPED_TRACE(std::to_string(count) + " scans");
+        s.scans = samples::progressiveScans(count);
+        const Bytes file = samples::makeJpeg(s);
+        int markers = 0;  // start-of-scan markers; data bytes 0xFF are followed by 0
+        for (size_t i = 0; i + 1 < file.size(); ++i) markers += file[i] == 0xFF && file[i + 1] == 0xDA;
+        ASSERT_EQ(markers, count);
+        Image img;
+        ASSERT_TRUE(img.create(2, 2));
+        if (count <= Image::MAX_JPEG_SCANS) {
+            ASSERT_TRUE(loadBytes(img, file, IMAGE_TYPE_JPEG)) << imageErrorText(img.getLoadError());
+            EXPECT_LE(maxDifference(img, s.samples, 1), 1);
+        } else {
+            EXPECT_FALSE(loadBytes(img, file, IMAGE_TYPE_JPEG));
+            EXPECT_EQ(img.getLoadError(), ImageError::TooLarge);
+            expectEmpty(img);
+        }
+    }
+}
+
 samples::Bytes colourJpeg(int w, int h) {
     samples::JpegSpec s;
     s.width = w;

@@ -9,7 +9,9 @@
 // Each reader has two entry points, a file path and a block of file contents
 // in memory, that meet at one decoder. They return true only when the Image
 // holds the whole picture and leave it empty on failure; getLoadError then
-// tells why.
+// tells why. Readers and writers print nothing: the libraries' own errors and
+// warnings are dropped, and a caller that reports a failure names the file
+// and the reason.
 //
 // Size limit of the readers: each side at most Image::MAX_SIDE (16384)
 // pixels and at most Image::MAX_PIXELS (2^26, 256 MiB of pixels) in all.

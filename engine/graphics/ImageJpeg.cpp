@@ -30,6 +30,11 @@ struct JpegErrorManager {
     ImageError refusal;
 };
 
+// The library's messages (its errors and its warnings about damaged data)
+// are dropped: the reader's result and getLoadError tell the caller, whose
+// own message names the file.
+void jpegDropMessage(j_common_ptr) {}
+
 void jpegErrorExit(j_common_ptr cinfo) {
     JpegErrorManager* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
     (*cinfo->err->output_message)(cinfo);
@@ -38,6 +43,16 @@ void jpegErrorExit(j_common_ptr cinfo) {
     if (cinfo->err->msg_code == JERR_NO_BACKING_STORE) err->refusal = ImageError::TooLarge;
     if (cinfo->err->msg_code == JERR_OUT_OF_MEMORY) err->refusal = ImageError::OutOfMemory;
     std::longjmp(err->jump, 1);
+}
+
+// Installs the standard error manager with the exit and the message output
+// above.
+jpeg_error_mgr* useErrorManager(JpegErrorManager& err) {
+    jpeg_std_error(&err.pub);
+    err.pub.error_exit = jpegErrorExit;
+    err.pub.output_message = jpegDropMessage;
+    err.refusal = ImageError::None;
+    return &err.pub;
 }
 
 // Progress monitor that refuses a file with more than Image::MAX_JPEG_SCANS
@@ -111,9 +126,7 @@ struct JpegReadState {
 constexpr JDIMENSION ROWS_PER_READ = 16;
 
 bool decodeJpeg(JpegReadState& st, Image& image) {
-    st.cinfo.err = jpeg_std_error(&st.err.pub);
-    st.err.pub.error_exit = jpegErrorExit;
-    st.err.refusal = ImageError::None;
+    st.cinfo.err = useErrorManager(st.err);
     st.error = ImageError::NotPicture;
     if (setjmp(st.err.jump)) {
         if (st.err.refusal != ImageError::None) st.error = st.err.refusal;
@@ -215,8 +228,7 @@ struct JpegWriteState {
 };
 
 bool encodeJpeg(JpegWriteState& st, const Image& image) {
-    st.cinfo.err = jpeg_std_error(&st.err.pub);
-    st.err.pub.error_exit = jpegErrorExit;
+    st.cinfo.err = useErrorManager(st.err);
     if (setjmp(st.err.jump)) return false;
     st.created = true;
     jpeg_create_compress(&st.cinfo);

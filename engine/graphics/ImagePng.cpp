@@ -35,6 +35,13 @@ struct PngInput {
     uint64_t totalSize = 0;
 };
 
+// The library's messages are dropped: the reader's result and getLoadError
+// tell the caller, whose own message names the file. An error ends the
+// library's call at the jump point set by the decoder or encoder; a warning
+// (a damaged chunk that is skipped, say) changes nothing.
+[[noreturn]] void pngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void pngWarning(png_structp, png_const_charp) {}
+
 // Everything the decode changes lives here, outside the frame that sets the
 // jump point, so a library error cannot leave it indeterminate.
 struct PngReadState {
@@ -147,7 +154,7 @@ bool decodePng(PngReadState& st, Image& image) {
 ImageError readPng(Image& image, const PngInput& input) {
     PngReadState st;
     st.input = input;
-    st.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    st.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
     if (st.png) st.info = png_create_info_struct(st.png);
     if (st.png && st.info) decodePng(st, image);
     else st.error = ImageError::OutOfMemory;
@@ -219,7 +226,7 @@ bool ImageCodec::savePng(const Image& image, const char* path) {
     st.file = std::fopen(path, "wb");
     if (!st.file) return false;
     bool ok = false;
-    st.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    st.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
     if (st.png) st.info = png_create_info_struct(st.png);
     if (st.png && st.info) ok = encodePng(st, image);
     png_destroy_write_struct(st.png ? &st.png : nullptr, st.info ? &st.info : nullptr);

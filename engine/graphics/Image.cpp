@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/graphics/ImageCodec.h"
+#include "engine/os/Path.h"
 
 namespace {
 
@@ -71,14 +72,29 @@ ImageError ImageCodec::allocate(Image& image, int width, int height) {
     return image.allocate(width, height) ? ImageError::None : ImageError::OutOfMemory;
 }
 
-ImageError ImageCodec::openError(os::OpenFailure failure) {
-    switch (failure) {
-        case os::OpenFailure::None: return ImageError::None;
+ImageError ImageCodec::openFile(const char* path, FILE** file, uint64_t* size) {
+    *file = nullptr;
+    *size = 0;
+    if (!path) return ImageError::Missing;
+    os::OpenFailure why = os::OpenFailure::None;
+    *file = os::openRegularFile(path, "rb", &why);
+    if (*file) {
+        const int64_t bytes = os::fileSize(*file);
+        *size = bytes > 0 ? uint64_t(bytes) : 0;
+        return ImageError::None;
+    }
+    switch (why) {
         case os::OpenFailure::Missing: return ImageError::Missing;
         case os::OpenFailure::NotRegular: return ImageError::NotRegularFile;
-        case os::OpenFailure::Unreadable: return ImageError::Unreadable;
+        case os::OpenFailure::None:
+        case os::OpenFailure::Unreadable: break;
     }
     return ImageError::Unreadable;
+}
+
+ImageError ImageCodec::readFailure(ImageError decoderError, FILE* file) {
+    if (decoderError == ImageError::NotPicture && file && std::ferror(file)) return ImageError::Unreadable;
+    return decoderError;
 }
 
 bool Image::create(int newWidth, int newHeight) {
@@ -148,20 +164,19 @@ bool Image::blit(int x, int y, const Image* source) {
 }
 
 bool Image::loadMemory(const void* data, unsigned size, ImageType type) {
-    const char* source = static_cast<const char*>(data);
     switch (type) {
-        case IMAGE_TYPE_PNG: return loadPng(source, size, false);
-        case IMAGE_TYPE_JPEG: return loadJpeg(source, size, false);
-        case IMAGE_TYPE_TGA: return loadTga(source, size, false);
+        case IMAGE_TYPE_PNG: return loadPngMemory(data, size);
+        case IMAGE_TYPE_JPEG: return loadJpegMemory(data, size);
+        case IMAGE_TYPE_TGA: return loadTgaMemory(data, size);
         default: loadError = ImageError::NotPicture; return false;
     }
 }
 
 bool Image::loadFile(const char* path, ImageType type) {
     switch (type) {
-        case IMAGE_TYPE_PNG: return loadPng(path, 0, true);
-        case IMAGE_TYPE_JPEG: return loadJpeg(path, 0, true);
-        case IMAGE_TYPE_TGA: return loadTga(path, 0, true);
+        case IMAGE_TYPE_PNG: return loadPngFile(path);
+        case IMAGE_TYPE_JPEG: return loadJpegFile(path);
+        case IMAGE_TYPE_TGA: return loadTgaFile(path);
         default: loadError = ImageError::NotPicture; return false;
     }
 }

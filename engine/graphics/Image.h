@@ -6,16 +6,23 @@
 //
 // Colours at interfaces are 0xAARRGGBB; storing one swaps red and blue.
 //
-// Readers take (source, size, fromFile): with fromFile a NUL-terminated path
-// (size unused), otherwise `size` bytes of file contents. They return true
-// only when the Image holds the whole picture and leave it empty on failure;
-// getLoadError then tells why.
+// Each reader has two entry points, a file path and a block of file contents
+// in memory, that meet at one decoder. They return true only when the Image
+// holds the whole picture and leave it empty on failure; getLoadError then
+// tells why. Readers and writers print nothing: the libraries' own errors and
+// warnings are dropped, and a caller that reports a failure names the file
+// and the reason.
 //
 // Size limit of the readers: each side at most Image::MAX_SIDE (16384)
 // pixels and at most Image::MAX_PIXELS (2^26, 256 MiB of pixels) in all.
 // The size a file states is checked against it before anything is
 // allocated, and a larger picture fails like an unreadable file (TooLarge).
-// Image::create is not bound by it.
+// Image::create is not bound by it. A JPEG read also fails as TooLarge when
+// the file has more than Image::MAX_JPEG_SCANS (100) scans, or when the
+// library would need more than Image::MAX_JPEG_DECODER_BYTES (256 MiB, the
+// largest picture) beside the Image: a progressive file is held as 2 bytes a
+// sample of every component, so three full-resolution components pass it
+// above 44.7 million pixels, grey or colour at half resolution never do.
 
 #include <cstdint>
 
@@ -31,7 +38,7 @@ enum class ImageError {
     Missing,         // no file at the path
     NotRegularFile,  // a directory, device, pipe or socket
     Unreadable,      // the file exists but cannot be opened or read
-    TooLarge,        // the stated size is above the readers' limit
+    TooLarge,        // above the readers' limits (size; JPEG scans or decoder memory)
     NotPicture,      // no picture of the type, damaged or cut short
     OutOfMemory,
 };
@@ -44,6 +51,8 @@ class Image {
 public:
     static constexpr int MAX_SIDE = 16384;
     static constexpr uint32_t MAX_PIXELS = uint32_t(1) << 26;
+    static constexpr int MAX_JPEG_SCANS = 100;
+    static constexpr uint64_t MAX_JPEG_DECODER_BYTES = uint64_t(MAX_PIXELS) * 4;
     // Whether the readers take a picture of that size (both at least 1).
     static bool readableSize(uint64_t width, uint64_t height);
 
@@ -75,17 +84,22 @@ public:
     // destination; a placement wholly outside draws nothing and is true.
     bool blit(int x, int y, const Image* source);
 
-    bool loadPng(const char* source, unsigned size, bool fromFile);
-    bool loadJpeg(const char* source, unsigned size, bool fromFile);
-    bool loadTga(const char* source, unsigned size, bool fromFile);
+    // A null path, a null block or (PNG) an empty block fails; the PNG
+    // reader then leaves the Image as it was.
+    bool loadPngFile(const char* path);
+    bool loadPngMemory(const void* data, unsigned size);
+    bool loadJpegFile(const char* path);
+    bool loadJpegMemory(const void* data, unsigned size);
+    bool loadTgaFile(const char* path);
+    bool loadTgaMemory(const void* data, unsigned size);
     bool loadMemory(const void* data, unsigned size, ImageType type);
     bool loadFile(const char* path, ImageType type);
     // Why the last read failed; None after a successful read (or none yet).
     ImageError getLoadError() const { return loadError; }
     // IMAGE_TYPE_PNG writes an RGBA PNG, IMAGE_TYPE_JPEG an RGB JPEG at
-    // quality 100; other formats write nothing. A failed
-    // write (full disk included) returns false and leaves no file behind.
-    bool save(const char* path, int format) const;
+    // quality 100; other types write nothing. A failed write (full disk
+    // included) returns false and leaves no file behind.
+    bool save(const char* path, ImageType type) const;
 
     // Pixel word holding the colour 0xAARRGGBB (bytes R, G, B, A).
     static unsigned pixelWord(unsigned colour);

@@ -1,6 +1,7 @@
 // JPEG reader and writer through libjpeg, with a memory source of our own.
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
 
+#include <jerror.h>
 #include <jpeglib.h>
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include "engine/graphics/Image.h"
 #include "engine/graphics/ImageCodec.h"
 #include "engine/graphics/WrittenFile.h"
-#include "engine/os/Path.h"
 
 namespace {
 
@@ -22,15 +22,49 @@ struct JpegMemorySource {
     JOCTET endOfImage[2];
 };
 
-// Standard error manager whose error exit jumps back to the caller.
+// Standard error manager whose error exit jumps back to the caller, with
+// the reason of a read that was refused rather than found damaged.
 struct JpegErrorManager {
     jpeg_error_mgr pub;
     jmp_buf jump;
+    ImageError refusal;
 };
 
+// The library's messages (its errors and its warnings about damaged data)
+// are dropped: the reader's result and getLoadError tell the caller, whose
+// own message names the file.
+void jpegDropMessage(j_common_ptr) {}
+
 void jpegErrorExit(j_common_ptr cinfo) {
+    JpegErrorManager* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
     (*cinfo->err->output_message)(cinfo);
-    std::longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
+    // Without backing store, the library ends a read that needs more than
+    // its memory budget with this error.
+    if (cinfo->err->msg_code == JERR_NO_BACKING_STORE) err->refusal = ImageError::TooLarge;
+    if (cinfo->err->msg_code == JERR_OUT_OF_MEMORY) err->refusal = ImageError::OutOfMemory;
+    std::longjmp(err->jump, 1);
+}
+
+// Installs the standard error manager with the exit and the message output
+// above.
+jpeg_error_mgr* useErrorManager(JpegErrorManager& err) {
+    jpeg_std_error(&err.pub);
+    err.pub.error_exit = jpegErrorExit;
+    err.pub.output_message = jpegDropMessage;
+    err.refusal = ImageError::None;
+    return &err.pub;
+}
+
+// Progress monitor that refuses a file with more than Image::MAX_JPEG_SCANS
+// scans (the library calls it at least once per row of blocks while it
+// reads scans). Every scan of a progressive file passes over the whole
+// picture and may hold almost nothing, so a small file of thousands of scans
+// would keep the decoder busy for seconds; encoders write about ten.
+void jpegLimitScans(j_common_ptr cinfo) {
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number <= Image::MAX_JPEG_SCANS) return;
+    JpegErrorManager* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    err->refusal = ImageError::TooLarge;
+    std::longjmp(err->jump, 1);
 }
 
 void jpegInitSource(j_decompress_ptr) {}
@@ -74,11 +108,15 @@ void setJpegMemorySource(j_decompress_ptr cinfo, const void* data, unsigned size
 }
 
 // What the decode changes lives outside the frame that sets the jump point.
+// The input is an open file or a block in memory.
 struct JpegReadState {
     jpeg_decompress_struct cinfo;
     JpegErrorManager err;
+    jpeg_progress_mgr progress;
     bool created;
     FILE* file;
+    const void* data;
+    unsigned size;
     unsigned char* row;
     ImageError error;
 };
@@ -87,15 +125,22 @@ struct JpegReadState {
 // fewer ready).
 constexpr JDIMENSION ROWS_PER_READ = 16;
 
-bool decodeJpeg(JpegReadState& st, Image& image, const char* source, unsigned size) {
-    st.cinfo.err = jpeg_std_error(&st.err.pub);
-    st.err.pub.error_exit = jpegErrorExit;
+bool decodeJpeg(JpegReadState& st, Image& image) {
+    st.cinfo.err = useErrorManager(st.err);
     st.error = ImageError::NotPicture;
-    if (setjmp(st.err.jump)) return false;
+    if (setjmp(st.err.jump)) {
+        if (st.err.refusal != ImageError::None) st.error = st.err.refusal;
+        return false;
+    }
     st.created = true;
     jpeg_create_decompress(&st.cinfo);
+    // Past this the library would need backing store, which it lacks: the
+    // read ends before the memory is taken.
+    st.cinfo.mem->max_memory_to_use = long(Image::MAX_JPEG_DECODER_BYTES);
+    st.progress.progress_monitor = jpegLimitScans;
+    st.cinfo.progress = &st.progress;
     if (st.file) jpeg_stdio_src(&st.cinfo, st.file);
-    else setJpegMemorySource(&st.cinfo, source, size);
+    else setJpegMemorySource(&st.cinfo, st.data, st.size);
     jpeg_read_header(&st.cinfo, TRUE);
     if (st.cinfo.image_width == 0 || st.cinfo.image_height == 0) return false;
     if (!Image::readableSize(st.cinfo.image_width, st.cinfo.image_height)) {
@@ -165,6 +210,15 @@ bool decodeJpeg(JpegReadState& st, Image& image, const char* source, unsigned si
     return true;
 }
 
+// The one decoder behind both entry points; st holds the input.
+ImageError readJpeg(Image& image, JpegReadState& st) {
+    const bool ok = decodeJpeg(st, image);
+    if (st.created) jpeg_destroy_decompress(&st.cinfo);
+    delete[] st.row;
+    if (!ok) image.free();
+    return ok ? ImageError::None : ImageCodec::readFailure(st.error, st.file);
+}
+
 struct JpegWriteState {
     jpeg_compress_struct cinfo;
     JpegErrorManager err;
@@ -174,8 +228,7 @@ struct JpegWriteState {
 };
 
 bool encodeJpeg(JpegWriteState& st, const Image& image) {
-    st.cinfo.err = jpeg_std_error(&st.err.pub);
-    st.err.pub.error_exit = jpegErrorExit;
+    st.cinfo.err = useErrorManager(st.err);
     if (setjmp(st.err.jump)) return false;
     st.created = true;
     jpeg_create_compress(&st.cinfo);
@@ -208,10 +261,27 @@ bool encodeJpeg(JpegWriteState& st, const Image& image) {
 
 }  // namespace
 
-bool Image::loadJpeg(const char* source, unsigned size, bool fromFile) {
+bool Image::loadJpegFile(const char* path) {
     free();
-    if (!source) {
-        loadError = fromFile ? ImageError::Missing : ImageError::NotPicture;
+    JpegReadState* st = new (std::nothrow) JpegReadState();
+    if (!st) {
+        loadError = ImageError::OutOfMemory;
+        return false;
+    }
+    uint64_t size = 0;
+    loadError = ImageCodec::openFile(path, &st->file, &size);
+    if (loadError == ImageError::None) {
+        loadError = readJpeg(*this, *st);
+        std::fclose(st->file);
+    }
+    delete st;
+    return loadError == ImageError::None;
+}
+
+bool Image::loadJpegMemory(const void* data, unsigned size) {
+    free();
+    if (!data) {
+        loadError = ImageError::NotPicture;
         return false;
     }
     JpegReadState* st = new (std::nothrow) JpegReadState();
@@ -219,24 +289,11 @@ bool Image::loadJpeg(const char* source, unsigned size, bool fromFile) {
         loadError = ImageError::OutOfMemory;
         return false;
     }
-    bool ok = true;
-    if (fromFile) {
-        os::OpenFailure why = os::OpenFailure::None;
-        st->file = os::openRegularFile(source, "rb", &why);
-        ok = st->file != nullptr;
-        if (!ok) st->error = ImageCodec::openError(why);
-    }
-    if (ok) ok = decodeJpeg(*st, *this, source, size);
-    if (st->created) jpeg_destroy_decompress(&st->cinfo);
-    delete[] st->row;
-    if (st->file) {
-        if (!ok && st->error == ImageError::NotPicture && std::ferror(st->file)) st->error = ImageError::Unreadable;
-        std::fclose(st->file);
-    }
-    loadError = ok ? ImageError::None : st->error;
+    st->data = data;
+    st->size = size;
+    loadError = readJpeg(*this, *st);
     delete st;
-    if (!ok) free();
-    return ok;
+    return loadError == ImageError::None;
 }
 
 bool ImageCodec::saveJpeg(const Image& image, const char* path) {

@@ -8,7 +8,6 @@
 #include "engine/graphics/Image.h"
 #include "engine/graphics/ImageCodec.h"
 #include "engine/graphics/WrittenFile.h"
-#include "engine/os/Path.h"
 
 namespace {
 
@@ -28,16 +27,54 @@ void pngReadFromMemory(png_structp png, png_bytep destination, size_t count) {
     source->position += count;
 }
 
+// The bytes of a PNG: an open file (read by the library) or a block in
+// memory, and how many there are in all.
+struct PngInput {
+    FILE* file = nullptr;
+    PngMemorySource memory{};
+    uint64_t totalSize = 0;
+};
+
+// The library's messages are dropped: the reader's result and getLoadError
+// tell the caller, whose own message names the file. An error ends the
+// library's call at the jump point set by the decoder or encoder; a warning
+// (a damaged chunk that is skipped, say) changes nothing.
+[[noreturn]] void pngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void pngWarning(png_structp, png_const_charp) {}
+
 // Everything the decode changes lives here, outside the frame that sets the
 // jump point, so a library error cannot leave it indeterminate.
 struct PngReadState {
-    FILE* file = nullptr;
+    PngInput input;
     png_structp png = nullptr;
     png_infop info = nullptr;
-    PngMemorySource memory{};
-    uint64_t inputSize = 0;  // bytes of the whole file or block
     ImageError error = ImageError::NotPicture;
 };
+
+// The header chunk comes first in every PNG: the signature (8 bytes), its
+// length and type (8), then width and height (4 each).
+constexpr size_t PNG_HEAD_SIZE = 24;
+
+uint32_t bigEndian32(const unsigned char* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// Whether the first bytes of a PNG state a picture above the readers' limit:
+// such a file is refused before the library reads any chunk. Sides of 0 or
+// above 2^31 - 1 are left to the library, which refuses them as damaged.
+bool statesTooLarge(const unsigned char* head) {
+    if (std::memcmp(head + 12, "IHDR", 4) != 0) return false;
+    const uint32_t width = bigEndian32(head + 16);
+    const uint32_t height = bigEndian32(head + 20);
+    if (width == 0 || height == 0 || width > PNG_UINT_31_MAX || height > PNG_UINT_31_MAX) return false;
+    return !Image::readableSize(width, height);
+}
+
+// libpng's own bounds, set here rather than left to how the library was
+// built: no chunk buffer above 8 MiB and at most 100 stored chunks. Every
+// chunk that the picture does not need is skipped anyway (see decodePng).
+constexpr png_alloc_size_t MAX_CHUNK_BYTES = png_alloc_size_t(8) << 20;
+constexpr png_uint_32 MAX_STORED_CHUNKS = 100;
 
 // Deflate cannot expand its input more than 1032 times (a 258-byte match in
 // two bits), so a picture whose data is larger than that many times the
@@ -50,14 +87,22 @@ bool decodePng(PngReadState& st, Image& image) {
     // Checksums would stop almost every mutated input at the first chunk.
     png_set_crc_action(st.png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
 #endif
-    // The library's own size limit (a million pixels a side) would report
-    // larger pictures as damaged: the Image's limit decides instead.
-    png_set_user_limits(st.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-    if (st.file) {
-        png_init_io(st.png, st.file);
+    // A side above the Image's limit already ends the read in the header
+    // chunk (statesTooLarge sees it first and reports it as such).
+    png_set_user_limits(st.png, png_uint_32(Image::MAX_SIDE), png_uint_32(Image::MAX_SIDE));
+    png_set_chunk_malloc_max(st.png, MAX_CHUNK_BYTES);
+    png_set_chunk_cache_max(st.png, MAX_STORED_CHUNKS);
+    // Only IHDR, PLTE, tRNS, IDAT and IEND are read. Every other chunk,
+    // known (text, sPLT, iCCP...) or not, is skipped unread: the library
+    // would otherwise allocate, and clear, whatever its length field states
+    // (up to 2 GiB for a chunk in a file of a hundred bytes) before finding
+    // that the data is not there. None of them changes the pixels read.
+    png_set_keep_unknown_chunks(st.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    if (st.input.file) {
+        png_init_io(st.png, st.input.file);
         png_set_sig_bytes(st.png, 0);
     } else {
-        png_set_read_fn(st.png, &st.memory, pngReadFromMemory);
+        png_set_read_fn(st.png, &st.input.memory, pngReadFromMemory);
     }
     png_read_info(st.png, st.info);
 
@@ -76,7 +121,7 @@ bool decodePng(PngReadState& st, Image& image) {
     // and row padding aside.
     const uint64_t pixelBits = uint64_t(png_get_channels(st.png, st.info)) * uint64_t(depth);
     const uint64_t leastDataBytes = (uint64_t(width) * uint64_t(height) * pixelBits + 7u) / 8u;
-    if (st.inputSize * MAX_INFLATE_RATIO < leastDataBytes) return false;
+    if (st.input.totalSize * MAX_INFLATE_RATIO < leastDataBytes) return false;
 
     png_set_strip_16(st.png);
     png_set_packing(st.png);
@@ -101,7 +146,21 @@ bool decodePng(PngReadState& st, Image& image) {
         for (png_uint_32 row = 0; row < height; ++row)
             png_read_row(st.png, reinterpret_cast<png_bytep>(pixels + size_t(row) * width), nullptr);
     png_read_end(st.png, nullptr);
+    st.error = ImageError::None;
     return true;
+}
+
+// The one decoder behind both entry points.
+ImageError readPng(Image& image, const PngInput& input) {
+    PngReadState st;
+    st.input = input;
+    st.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
+    if (st.png) st.info = png_create_info_struct(st.png);
+    if (st.png && st.info) decodePng(st, image);
+    else st.error = ImageError::OutOfMemory;
+    png_destroy_read_struct(st.png ? &st.png : nullptr, st.info ? &st.info : nullptr, nullptr);
+    if (st.error != ImageError::None) image.free();
+    return ImageCodec::readFailure(st.error, input.file);
 }
 
 struct PngWriteState {
@@ -127,45 +186,39 @@ bool encodePng(PngWriteState& st, const Image& image) {
 
 }  // namespace
 
-bool Image::loadPng(const char* source, unsigned size, bool fromFile) {
-    if (!source || (!fromFile && size == 0)) {
-        loadError = fromFile ? ImageError::Missing : ImageError::NotPicture;
+bool Image::loadPngFile(const char* path) {
+    if (!path) {
+        loadError = ImageError::Missing;
         return false;
     }
     free();
-    PngReadState st;
-    if (fromFile) {
-        os::OpenFailure why = os::OpenFailure::None;
-        st.file = os::openRegularFile(source, "rb", &why);
-        if (!st.file) {
-            loadError = ImageCodec::openError(why);
-            return false;
-        }
-        const int64_t fileSize = os::fileSize(st.file);
-        st.inputSize = fileSize > 0 ? uint64_t(fileSize) : 0;
-    } else {
-        if (size < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(source), 0, 8) != 0) {
-            loadError = ImageError::NotPicture;
-            return false;
-        }
-        st.memory.data = reinterpret_cast<const unsigned char*>(source);
-        st.memory.size = size;
-        st.memory.position = 0;
-        st.inputSize = size;
+    PngInput input;
+    loadError = ImageCodec::openFile(path, &input.file, &input.totalSize);
+    if (loadError != ImageError::None) return false;
+    unsigned char head[PNG_HEAD_SIZE];
+    if (std::fread(head, 1, PNG_HEAD_SIZE, input.file) == PNG_HEAD_SIZE && statesTooLarge(head))
+        loadError = ImageError::TooLarge;
+    else if (std::fseek(input.file, 0, SEEK_SET) != 0) loadError = ImageError::Unreadable;
+    else loadError = readPng(*this, input);
+    std::fclose(input.file);
+    return loadError == ImageError::None;
+}
+
+bool Image::loadPngMemory(const void* data, unsigned size) {
+    if (!data || size == 0) {
+        loadError = ImageError::NotPicture;
+        return false;
     }
-    bool ok = false;
-    st.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (st.png) st.info = png_create_info_struct(st.png);
-    if (st.png && st.info) ok = decodePng(st, *this);
-    else st.error = ImageError::OutOfMemory;
-    png_destroy_read_struct(st.png ? &st.png : nullptr, st.info ? &st.info : nullptr, nullptr);
-    if (st.file) {
-        if (!ok && st.error == ImageError::NotPicture && std::ferror(st.file)) st.error = ImageError::Unreadable;
-        std::fclose(st.file);
-    }
-    if (!ok) free();
-    loadError = ok ? ImageError::None : st.error;
-    return ok;
+    free();
+    PngInput input;
+    input.memory = PngMemorySource{static_cast<const unsigned char*>(data), size, 0};
+    input.totalSize = size;
+    // The signature is checked here only to fail early; the library reads
+    // it again from the block.
+    if (size < 8 || png_sig_cmp(input.memory.data, 0, 8) != 0) loadError = ImageError::NotPicture;
+    else if (size >= PNG_HEAD_SIZE && statesTooLarge(input.memory.data)) loadError = ImageError::TooLarge;
+    else loadError = readPng(*this, input);
+    return loadError == ImageError::None;
 }
 
 bool ImageCodec::savePng(const Image& image, const char* path) {
@@ -173,7 +226,7 @@ bool ImageCodec::savePng(const Image& image, const char* path) {
     st.file = std::fopen(path, "wb");
     if (!st.file) return false;
     bool ok = false;
-    st.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    st.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
     if (st.png) st.info = png_create_info_struct(st.png);
     if (st.png && st.info) ok = encodePng(st, image);
     png_destroy_write_struct(st.png ? &st.png : nullptr, st.info ? &st.info : nullptr);

@@ -21,7 +21,7 @@ ImageSprite* ImageSprite::create(const char* path, bool png) {
     bool ok;
     {
         Image image;
-        ok = png ? image.loadPng(path, 0, true) : image.loadJpeg(path, 0, true);
+        ok = png ? image.loadPngFile(path) : image.loadJpegFile(path);
         if (ok) ok = s->texture.fromImage(&image);
     }
     if (ok) ok = s->buildQuad();

@@ -14,6 +14,22 @@ bool validIndex(lua_State* state, uint32_t index) {
     return index != 0 && index <= uint32_t(LuaScript::argCount(state));
 }
 
+struct Registration {
+    const char* name;
+    lua_CFunction function;
+};
+
+// Stores the function as a global; run as a protected call, so that an
+// error in it (no memory, or a __newindex of the globals that refuses) is
+// a false result instead of Lua's panic, which prints on the standard error
+// and ends the process.
+int registerGlobal(lua_State* state) {
+    const Registration* r = static_cast<const Registration*>(lua_touserdata(state, 1));
+    lua_pushcclosure(state, r->function, 0);
+    lua_setfield(state, LUA_GLOBALSINDEX, r->name);
+    return 0;
+}
+
 }  // namespace
 
 LuaScript::~LuaScript() { close(); }
@@ -33,9 +49,10 @@ void LuaScript::close() {
 bool LuaScript::registerFunction(const std::string& name, lua_CFunction fn) {
     if (state_ == nullptr || loaded_ != 0 || fn == nullptr || name.empty()) return false;
     if (!lua_checkstack(state_, 1)) return false;
-    lua_pushcclosure(state_, fn, 0);
-    lua_setfield(state_, LUA_GLOBALSINDEX, name.c_str());
-    return true;
+    Registration r{name.c_str(), fn};
+    if (lua_cpcall(state_, registerGlobal, &r) == 0) return true;
+    lua_pop(state_, 1);  // the error message
+    return false;
 }
 
 bool LuaScript::loadString(const char* text) {

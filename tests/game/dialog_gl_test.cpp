@@ -87,7 +87,7 @@ TEST_F(DialogGl, RealScriptTextLandsInsideTheBox) {
         Image shot;
         ASSERT_TRUE(shot.create(480, 272));
         for (size_t i = 0; i < px.size(); ++i) shot.getPixels()[i] = Image::pixelWord(0xFF000000u | px[i]);
-        shot.save(dump, 0);
+        shot.save(dump, IMAGE_TYPE_PNG);
     }
 
     // The box: the bottom quarter (rows 204 to 271), light where nothing covers it.

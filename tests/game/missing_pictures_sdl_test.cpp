@@ -1,7 +1,8 @@
 // The real executable under the virtual display, started with pictures that
 // cannot be loaded: blocks.png removed, a slide made empty and a directory in
 // place of wall.jpg. The game writes one line for each to the standard error,
-// naming every place it looked and why, and goes on until it is closed.
+// naming every place it looked and why (and nothing else: no line of the
+// picture libraries), and goes on until it is closed.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -89,12 +90,12 @@ protected:
         }
         return false;
     }
-    // The game's own lines about pictures (the JPEG library may add its own).
-    std::vector<std::string> pictureLines() const {
+    // Every line the game wrote on its standard error: its own lines about
+    // pictures, and nothing from the libraries it reads them with.
+    std::vector<std::string> errorLines() const {
         std::ifstream in(root / "stderr.txt");
         std::vector<std::string> out;
-        for (std::string line; std::getline(in, line);)
-            if (line.find("cannot load picture") != std::string::npos) out.push_back(line);
+        for (std::string line; std::getline(in, line);) out.push_back(line);
         return out;
     }
     fs::path root;
@@ -120,7 +121,7 @@ TEST_F(MissingPictures, EachOneIsNamedOnceAndTheGameGoesOn) {
     ASSERT_NE(status, -1) << "the game did not end on a close request";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 
-    const std::vector<std::string> lines = pictureLines();
+    const std::vector<std::string> lines = errorLines();
     std::ostringstream all;
     for (const std::string& l : lines) all << l << "\n";
     SCOPED_TRACE(all.str());
@@ -140,7 +141,7 @@ TEST_F(MissingPictures, NothingIsPrintedWhenEveryPictureLoads) {
     const int status = closeAndWait(xid);
     ASSERT_NE(status, -1) << "the game did not end on a close request";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    EXPECT_TRUE(pictureLines().empty());
+    EXPECT_TRUE(errorLines().empty());
 }
 
 }  // namespace

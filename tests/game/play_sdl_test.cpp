@@ -72,7 +72,7 @@ void save(const Frame& f, const std::string& name) {
     Image im;
     if (f.px.empty() || !im.create(f.w, f.h)) return;
     for (size_t i = 0; i < f.px.size(); ++i) im.getPixels()[i] = Image::pixelWord(0xFF000000u | f.px[i]);
-    im.save((kShots + "/" + name + ".png").c_str(), 0);
+    im.save((kShots + "/" + name + ".png").c_str(), IMAGE_TYPE_PNG);
 }
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

@@ -48,7 +48,7 @@ protected:
                 if (keep)
                     im.getPixels()[size_t(y) * 480 + x] = Image::pixelWord(0xFF000000u | f.px[size_t(y) * 480 + x]);
             }
-        if (keep) im.save((kShots + "/" + shot + ".png").c_str(), 0);
+        if (keep) im.save((kShots + "/" + shot + ".png").c_str(), IMAGE_TYPE_PNG);
         r->endFrame();
         return f;
     }

@@ -1,10 +1,13 @@
-// The readers' size limit: headers that claim more pixels than the limit, or
-// more than the file can hold, are refused before anything is allocated (the
-// resident size stays small); pictures at the limit still read.
+// The readers' limits: headers that claim more pixels than the limit, or more
+// than the file can hold, chunks longer than the file, and JPEG files that
+// would need more decoder memory or scans than allowed are refused before
+// the memory is taken (the resident size stays small); pictures at the
+// limit still read.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -64,16 +67,7 @@ Bytes jpegClaiming(uint16_t width, uint16_t height) {
     samples::JpegSpec spec;
     spec.width = spec.height = 16;
     spec.samples.assign(16 * 16 * 3, 0x80);
-    Bytes jpeg = samples::makeJpeg(spec);
-    for (size_t i = 2; i + 8 < jpeg.size(); ++i)
-        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
-            jpeg[i + 5] = static_cast<unsigned char>(height >> 8);
-            jpeg[i + 6] = static_cast<unsigned char>(height);
-            jpeg[i + 7] = static_cast<unsigned char>(width >> 8);
-            jpeg[i + 8] = static_cast<unsigned char>(width);
-            return jpeg;
-        }
-    return Bytes();
+    return samples::jpegClaiming(samples::makeJpeg(spec), width, height);
 }
 
 class PictureLimits : public testing::Test {
@@ -125,11 +119,47 @@ TEST_F(PictureLimits, HugeOrImpossibleHeadersAreRefusedWithoutTheMemory) {
         {"PNG 16384 x 4096 in 70 bytes", IMAGE_TYPE_PNG, pngClaiming(16384, 4096), ImageError::NotPicture},
         {"PNG 1-bit 16384 x 4096 in 70 bytes", IMAGE_TYPE_PNG, pngClaiming(16384, 4096, PNG_COLOR_TYPE_GRAY, 1),
          ImageError::NotPicture},
+        // Chunks whose length field states far more than the file holds: the
+        // library would allocate and clear that much before finding out.
+        {"PNG 5 x 4, sPLT of 1.9 GB in 123 bytes", IMAGE_TYPE_PNG,
+         samples::pngWithLongChunk(5, 4, "sPLT", 1912668160, 123), ImageError::NotPicture},
+        {"PNG 805306373 x 4, then sPLT of 1.9 GB", IMAGE_TYPE_PNG,
+         samples::pngWithLongChunk(805306373, 4, "sPLT", 1912668160, 123), ImageError::TooLarge},
+        {"PNG 16385 x 1, then tEXt of 1.9 GB", IMAGE_TYPE_PNG,
+         samples::pngWithLongChunk(16385, 1, "tEXt", 1912668160, 123), ImageError::TooLarge},
+        {"PNG tEXt of 1.9 GB", IMAGE_TYPE_PNG, samples::pngWithLongChunk(5, 4, "tEXt", 1912668160, 123),
+         ImageError::NotPicture},
+        {"PNG zTXt of 1.9 GB", IMAGE_TYPE_PNG, samples::pngWithLongChunk(5, 4, "zTXt", 1912668160, 123),
+         ImageError::NotPicture},
+        {"PNG iTXt of 1.9 GB", IMAGE_TYPE_PNG, samples::pngWithLongChunk(5, 4, "iTXt", 1912668160, 123),
+         ImageError::NotPicture},
+        {"PNG pCAL of 1.9 GB", IMAGE_TYPE_PNG, samples::pngWithLongChunk(5, 4, "pCAL", 1912668160, 123),
+         ImageError::NotPicture},
+        {"PNG sCAL of 1.9 GB", IMAGE_TYPE_PNG, samples::pngWithLongChunk(5, 4, "sCAL", 1912668160, 123),
+         ImageError::NotPicture},
+        {"PNG eXIf of 1.9 GB", IMAGE_TYPE_PNG, samples::pngWithLongChunk(5, 4, "eXIf", 1912668160, 123),
+         ImageError::NotPicture},
+        {"PNG iCCP of 1.9 GB", IMAGE_TYPE_PNG, samples::pngWithLongChunk(5, 4, "iCCP", 1912668160, 123),
+         ImageError::NotPicture},
+        {"PNG private chunk of 2 GB", IMAGE_TYPE_PNG, samples::pngWithLongChunk(5, 4, "prVt", 0x7FFFFFFF, 123),
+         ImageError::NotPicture},
+        {"PNG IDAT of 2 GB", IMAGE_TYPE_PNG, samples::pngWithLongChunk(5, 4, "IDAT", 0x7FFFFFFF, 123),
+         ImageError::NotPicture},
+        {"PNG tEXt of 100 kB in 200 bytes", IMAGE_TYPE_PNG, samples::pngWithLongChunk(5, 4, "tEXt", 100000, 200),
+         ImageError::NotPicture},
         {"JPEG 30000 x 30000", IMAGE_TYPE_JPEG, jpegClaiming(30000, 30000), ImageError::TooLarge},
         {"JPEG 65500 x 65500", IMAGE_TYPE_JPEG, jpegClaiming(65500, 65500), ImageError::TooLarge},
         {"JPEG 16385 x 8", IMAGE_TYPE_JPEG, jpegClaiming(16385, 8), ImageError::TooLarge},
         {"JPEG 8 x 16385", IMAGE_TYPE_JPEG, jpegClaiming(8, 16385), ImageError::TooLarge},
         {"JPEG 8200 x 8200", IMAGE_TYPE_JPEG, jpegClaiming(8200, 8200), ImageError::TooLarge},
+        // Within the limit, but decoding would need more than the library's
+        // budget (coefficients of three full-resolution components: 384 MiB).
+        {"JPEG progressive full-resolution colour 16384 x 4096", IMAGE_TYPE_JPEG,
+         samples::progressiveClaiming(16384, 4096, 3, true), ImageError::TooLarge},
+        // Each scan passes over the whole picture.
+        {"JPEG of 694 scans", IMAGE_TYPE_JPEG, samples::manyScans(), ImageError::TooLarge},
+        {"JPEG of 694 scans claiming 2048 x 2048", IMAGE_TYPE_JPEG, samples::manyScans(2048, 2048),
+         ImageError::TooLarge},
         {"TGA 65535 x 65535", IMAGE_TYPE_TGA, samples::makeTga(65535, 65535, 32, Bytes(4, 1)), ImageError::TooLarge},
         {"TGA 16385 x 1", IMAGE_TYPE_TGA, samples::makeTga(16385, 1, 8, Bytes(16385, 1)), ImageError::TooLarge},
         {"TGA 8193 x 8192", IMAGE_TYPE_TGA, samples::makeTga(8193, 8192, 8, Bytes(64, 1)), ImageError::TooLarge},
@@ -184,6 +214,12 @@ TEST_F(PictureLimits, PicturesAtTheLimitStillRead) {
         jpeg.components = 1;
         jpeg.samples.assign(size_t(w) * size_t(h), 0x40);
         cases.push_back({"JPEG", IMAGE_TYPE_JPEG, w, h, samples::makeJpeg(jpeg), 0x40});
+        // Progressive files within the library's budget: grey, and colour at
+        // half resolution (192 MiB of coefficients at the largest size).
+        cases.push_back({"progressive grey JPEG", IMAGE_TYPE_JPEG, w, h,
+                         samples::progressiveClaiming(uint16_t(w), uint16_t(h), 1, false), 0x80});
+        cases.push_back({"progressive colour JPEG", IMAGE_TYPE_JPEG, w, h,
+                         samples::progressiveClaiming(uint16_t(w), uint16_t(h), 3, false), 0x80});
 
         cases.push_back(
             {"TGA", IMAGE_TYPE_TGA, w, h, samples::makeTga(w, h, 8, Bytes(size_t(w) * size_t(h), 0x21)), 0x21});

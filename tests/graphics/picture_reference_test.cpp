@@ -60,7 +60,7 @@ TEST_F(MagickTga, IdFieldIsSkippedAndPixelsMatchImageMagick) {
     ASSERT_TRUE(source.create(w, h));
     const Bytes pattern = samples::pattern(w, h, true);
     std::memcpy(source.getPixels(), pattern.data(), pattern.size());
-    ASSERT_TRUE(source.save(path("in.png").c_str(), 0));
+    ASSERT_TRUE(source.save(path("in.png").c_str(), IMAGE_TYPE_PNG));
 
     struct Case {
         const char* name;

@@ -5,6 +5,7 @@
 // and raw TGA bytes.
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <jpeglib.h>
@@ -94,8 +95,27 @@ struct JpegSpec {
     int components = 3;  // 1 grey, 3 RGB, 4 CMYK
     int quality = 90;
     bool progressive = false;
-    Bytes samples;  // width x height x components
+    bool fullChroma = false;            // RGB: colour at full resolution, not halved both ways
+    std::vector<jpeg_scan_info> scans;  // a scan script of one's own
+    Bytes samples;                      // width x height x components
 };
+
+// A progressive scan script of `count` scans (64 to 694) for a grey
+// picture: the DC, then each AC coefficient alone, first at a coarse bit and
+// refined one bit a scan, as many bits as it takes to reach the count.
+inline std::vector<jpeg_scan_info> progressiveScans(int count) {
+    constexpr int coarsest = 10;  // the library's largest shift for 8-bit samples
+    std::vector<jpeg_scan_info> scans;
+    scans.push_back({1, {0}, 0, 0, 0, 0});
+    int extra = count - 64;
+    for (int k = 1; k < 64; ++k) {
+        const int bits = extra < coarsest ? (extra > 0 ? extra : 0) : coarsest;
+        extra -= bits;
+        scans.push_back({1, {0}, k, k, 0, bits});
+        for (int bit = bits; bit > 0; --bit) scans.push_back({1, {0}, k, k, bit, bit - 1});
+    }
+    return scans;
+}
 
 // JPEG file bytes for the described sample (libjpeg's own memory destination).
 inline Bytes makeJpeg(const JpegSpec& s) {
@@ -112,7 +132,12 @@ inline Bytes makeJpeg(const JpegSpec& s) {
     cinfo.in_color_space = s.components == 1 ? JCS_GRAYSCALE : s.components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, s.quality, TRUE);
+    if (s.fullChroma) cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
     if (s.progressive) jpeg_simple_progression(&cinfo);
+    if (!s.scans.empty()) {
+        cinfo.scan_info = s.scans.data();
+        cinfo.num_scans = int(s.scans.size());
+    }
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(s.samples.data() + size_t(cinfo.next_scanline) * s.width * s.components);
@@ -137,6 +162,65 @@ inline Bytes makeTga(int width, int height, int bits, const Bytes& data, int ima
     out[16] = static_cast<unsigned char>(bits);
     out.insert(out.end(), data.begin(), data.end());
     return out;
+}
+
+inline void putBigEndian32(Bytes& out, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<unsigned char>(v >> (24 - 8 * i));
+}
+
+// Signature and header chunk of a w x h 8-bit palette PNG, then a chunk of
+// the given type whose length field states `length` bytes, cut off so that
+// the file holds fileSize bytes in all.
+inline Bytes pngWithLongChunk(uint32_t width, uint32_t height, const char* type, uint32_t length, size_t fileSize) {
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    png.resize(33);
+    putBigEndian32(png, 16, width);
+    putBigEndian32(png, 20, height);
+    png[24] = 8;
+    png[25] = PNG_COLOR_TYPE_PALETTE;
+    putBigEndian32(png, 29, uint32_t(crc32(0, png.data() + 12, 17)));
+    png.resize(41);
+    putBigEndian32(png, 33, length);
+    std::memcpy(png.data() + 37, type, 4);
+    png.resize(fileSize, 0);
+    return png;
+}
+
+// The same JPEG with its frame header made to state another size; empty
+// when it has no frame header.
+inline Bytes jpegClaiming(Bytes jpeg, uint16_t width, uint16_t height) {
+    for (size_t i = 2; i + 8 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+            jpeg[i + 5] = static_cast<unsigned char>(height >> 8);
+            jpeg[i + 6] = static_cast<unsigned char>(height);
+            jpeg[i + 7] = static_cast<unsigned char>(width >> 8);
+            jpeg[i + 8] = static_cast<unsigned char>(width);
+            return jpeg;
+        }
+    return Bytes();
+}
+
+// A small progressive JPEG made to state another size: its scans cover a
+// corner, the rest decodes as whatever the library makes of missing data.
+inline Bytes progressiveClaiming(uint16_t width, uint16_t height, int components, bool fullChroma) {
+    JpegSpec spec;
+    spec.width = spec.height = 16;
+    spec.components = components;
+    spec.progressive = true;
+    spec.fullChroma = fullChroma;
+    spec.samples.assign(16 * 16 * size_t(components), 0x80);
+    return jpegClaiming(makeJpeg(spec), width, height);
+}
+
+// A 16 x 16 grey JPEG of 694 scans, honest or made to state another size.
+inline Bytes manyScans(uint16_t width = 16, uint16_t height = 16) {
+    JpegSpec spec;
+    spec.width = spec.height = 16;
+    spec.components = 1;
+    spec.scans = progressiveScans(694);
+    spec.samples.resize(16 * 16);
+    for (size_t i = 0; i < spec.samples.size(); ++i) spec.samples[i] = static_cast<unsigned char>(i * 37 % 251);
+    return jpegClaiming(makeJpeg(spec), width, height);
 }
 
 // Offset of the first start-of-scan marker, or 0.

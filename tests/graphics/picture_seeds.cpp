@@ -3,7 +3,8 @@
 // RGBA PNG and baseline RGB JPEG seeds come from the engine's own writers;
 // the kinds they cannot make come from the independent sample encoder.
 // Build by hand against a build folder, for example:
-//   g++ -std=c++17 -I. tests/graphics/picture_seeds.cpp build-x/libquill_graphics.a -lpng -ljpeg -o /tmp/picture_seeds
+//   g++ -std=c++17 -I. tests/graphics/picture_seeds.cpp build/libquill_graphics.a
+//       build/libquill_os.a -lpng -ljpeg -lz -o /tmp/picture_seeds
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -31,12 +32,12 @@ static Bytes readFile(const std::string& path) {
 }
 
 // Saves a pattern through the engine's writer and returns the file's bytes.
-static Bytes engineFile(const std::string& scratch, int w, int h, int format) {
+static Bytes engineFile(const std::string& scratch, int w, int h, ImageType type) {
     Image img;
     const Bytes rgba = samples::pattern(w, h, true);
     if (!img.create(w, h)) return {};
     std::memcpy(img.getPixels(), rgba.data(), rgba.size());
-    if (!img.save(scratch.c_str(), format)) return {};
+    if (!img.save(scratch.c_str(), type)) return {};
     Bytes out = readFile(scratch);
     std::remove(scratch.c_str());
     return out;
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
     const std::string tga = root + "/fuzz/corpus/tga_reader/";
     bool ok = true;
 
-    ok &= writeFile(png + "rgba_engine.png", engineFile(png + "scratch", 8, 6, 0));
+    ok &= writeFile(png + "rgba_engine.png", engineFile(png + "scratch", 8, 6, IMAGE_TYPE_PNG));
     samples::PngSpec s;
     s.width = 5;
     s.height = 4;
@@ -97,7 +98,13 @@ int main(int argc, char** argv) {
     s.rows = samples::pattern(9, 9, true);
     ok &= writeFile(png + "interlaced.png", samples::makePng(s));
 
-    ok &= writeFile(jpeg + "rgb_engine.jpg", engineFile(jpeg + "scratch", 16, 16, 1));
+    // Chunks whose length field states far more than the file holds.
+    ok &= writeFile(png + "splt_longer_than_file.png", samples::pngWithLongChunk(5, 4, "sPLT", 1912668160, 123));
+    ok &=
+        writeFile(png + "splt_after_huge_header.png", samples::pngWithLongChunk(805306373, 4, "sPLT", 1912668160, 123));
+    ok &= writeFile(png + "text_longer_than_file.png", samples::pngWithLongChunk(5, 4, "tEXt", 100000, 200));
+
+    ok &= writeFile(jpeg + "rgb_engine.jpg", engineFile(jpeg + "scratch", 16, 16, IMAGE_TYPE_JPEG));
     samples::JpegSpec j;
     j.width = 12;
     j.height = 10;
@@ -111,6 +118,13 @@ int main(int argc, char** argv) {
     j.quality = 75;
     j.samples = greyRows(60, 12, 8);
     ok &= writeFile(jpeg + "progressive.jpg", samples::makeJpeg(j));
+
+    // Refused within the size limit: more scans, or more decoder memory,
+    // than the reader allows.
+    ok &= writeFile(jpeg + "scans_694.jpg", samples::manyScans());
+    ok &= writeFile(jpeg + "scans_694_claiming_4096x4096.jpg", samples::manyScans(4096, 4096));
+    ok &= writeFile(jpeg + "progressive_full_colour_claiming_16384x4096.jpg",
+                    samples::progressiveClaiming(16384, 4096, 3, true));
 
     Bytes bgr, bgra, grey;
     for (int i = 0; i < 12; ++i) bgr.push_back(static_cast<unsigned char>(i * 20));

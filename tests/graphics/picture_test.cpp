@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <zlib.h>
 
 #include <array>
 #include <filesystem>
@@ -72,7 +73,7 @@ Image& patternImage(Image& img, int w, int h, bool varyAlpha) {
 TEST_F(PictureFiles, PngRoundTripIsExact) {
     Image img, back;
     patternImage(img, 37, 23, true);
-    ASSERT_TRUE(img.save(path("a.png").c_str(), 0));
+    ASSERT_TRUE(img.save(path("a.png").c_str(), IMAGE_TYPE_PNG));
     ASSERT_TRUE(back.loadFile(path("a.png").c_str(), IMAGE_TYPE_PNG));
     EXPECT_EQ(back.getWidth(), 37);
     EXPECT_EQ(back.getHeight(), 23);
@@ -87,7 +88,7 @@ TEST_F(PictureFiles, PngWriterMakesAnRgbaFile) {
     Image img;
     ASSERT_TRUE(img.create(1, 1));
     img.fill(0x280A141E);  // (10, 20, 30, 40)
-    ASSERT_TRUE(img.save(path("p.png").c_str(), 0));
+    ASSERT_TRUE(img.save(path("p.png").c_str(), IMAGE_TYPE_PNG));
     const Bytes file = read("p.png");
     ASSERT_GT(file.size(), 26u);
     EXPECT_EQ(file[24], 8);                         // bit depth
@@ -194,6 +195,81 @@ TEST(PngReader, ReadsEveryColourTypeAsRgba) {
     }
 }
 
+// One chunk: length, type, data and checksum.
+Bytes pngChunk(const char* type, const Bytes& data) {
+    Bytes out(8);
+    const uint32_t length = uint32_t(data.size());
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(length >> (24 - 8 * i));
+    std::memcpy(out.data() + 4, type, 4);
+    out.insert(out.end(), data.begin(), data.end());
+    const uint32_t crc = uint32_t(crc32(crc32(0, out.data() + 4, 4), data.data(), uInt(data.size())));
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(crc >> (24 - 8 * i)));
+    return out;
+}
+
+Bytes textBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+TEST(PngReader, ChunksBesideThePictureChangeNothing) {
+    samples::PngSpec s;
+    s.width = 7;
+    s.height = 5;
+    s.colourType = PNG_COLOR_TYPE_PALETTE;
+    s.palette = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}};
+    s.paletteAlpha = {0, 128};
+    s.rows.resize(35);
+    for (size_t i = 0; i < s.rows.size(); ++i) s.rows[i] = static_cast<unsigned char>(i % 3);
+    const Bytes plain = samples::makePng(s);
+    ASSERT_FALSE(plain.empty());
+    Image expected;
+    ASSERT_TRUE(loadBytes(expected, plain, IMAGE_TYPE_PNG));
+
+    // Honest chunks, the text one larger than the library's own 8 MB bound
+    // for a chunk.
+    Bytes bigText = textBytes(std::string("Comment") + '\0');
+    bigText.resize(bigText.size() + (12u << 20), 'q');
+    const std::string words(100000, 'w');
+    Bytes packed(compressBound(uLong(words.size())));
+    uLongf packedSize = uLongf(packed.size());
+    ASSERT_EQ(compress(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(words.data()), uLong(words.size())),
+              Z_OK);
+    packed.resize(packedSize);
+    Bytes zText = textBytes(std::string("Comment") + '\0' + '\0');
+    zText.insert(zText.end(), packed.begin(), packed.end());
+    Bytes splt = textBytes(std::string("few") + '\0');
+    splt.insert(splt.end(), {8, 1, 2, 3, 255, 0, 1, 4, 5, 6, 128, 0, 2});
+    const Bytes beforePalette = pngChunk("gAMA", {0, 0, 0xB1, 0x8F});
+    Bytes beforeData = pngChunk("tEXt", bigText);
+    for (const Bytes& c :
+         {pngChunk("zTXt", zText),
+          pngChunk("iTXt", textBytes(std::string("Title") + '\0' + '\0' + '\0' + "en" + '\0' + '\0' + "nine")),
+          pngChunk("sPLT", splt), pngChunk("prVt", Bytes(5000, 7))})
+        beforeData.insert(beforeData.end(), c.begin(), c.end());
+    const Bytes afterData = pngChunk("tEXt", textBytes(std::string("Author") + '\0' + "me"));
+
+    // After the header (33 bytes), before the first IDAT and before IEND.
+    size_t plte = 0, idat = 0;
+    for (size_t i = 8; i + 8 <= plain.size(); i += 12 + (size_t(plain[i]) << 24 | size_t(plain[i + 1]) << 16 |
+                                                         size_t(plain[i + 2]) << 8 | size_t(plain[i + 3]))) {
+        if (std::memcmp(&plain[i + 4], "PLTE", 4) == 0) plte = i;
+        if (!idat && std::memcmp(&plain[i + 4], "IDAT", 4) == 0) idat = i;
+    }
+    ASSERT_EQ(plte, 33u);
+    ASSERT_GT(idat, plte);
+    Bytes rich(plain.begin(), plain.begin() + 33);
+    rich.insert(rich.end(), beforePalette.begin(), beforePalette.end());
+    rich.insert(rich.end(), plain.begin() + 33, plain.begin() + long(idat));
+    rich.insert(rich.end(), beforeData.begin(), beforeData.end());
+    rich.insert(rich.end(), plain.begin() + long(idat), plain.end() - 12);
+    rich.insert(rich.end(), afterData.begin(), afterData.end());
+    rich.insert(rich.end(), plain.end() - 12, plain.end());
+
+    Image img;
+    ASSERT_TRUE(loadBytes(img, rich, IMAGE_TYPE_PNG)) << imageErrorText(img.getLoadError());
+    ASSERT_EQ(img.getWidth(), 7);
+    ASSERT_EQ(img.getHeight(), 5);
+    EXPECT_EQ(std::memcmp(img.getPixels(), expected.getPixels(), 7 * 5 * 4), 0);
+}
+
 TEST(PngReader, BadBlocksFail) {
     samples::PngSpec s;
     s.width = 16;
@@ -218,9 +294,9 @@ TEST(PngReader, NullSourceOrEmptyBlockLeavesTheImageAsItWas) {
     Image img;
     ASSERT_TRUE(img.create(2, 3));
     unsigned* old = img.getPixels();
-    EXPECT_FALSE(img.loadPng(nullptr, 10, false));
-    EXPECT_FALSE(img.loadPng("\x89PNG", 0, false));
-    EXPECT_FALSE(img.loadPng(nullptr, 0, true));
+    EXPECT_FALSE(img.loadPngMemory(nullptr, 10));
+    EXPECT_FALSE(img.loadPngMemory("\x89PNG", 0));
+    EXPECT_FALSE(img.loadPngFile(nullptr));
     EXPECT_EQ(img.getPixels(), old);
     EXPECT_EQ(img.getWidth(), 2);
 }
@@ -254,7 +330,7 @@ Bytes rgbOf(const Bytes& rgba) {
 TEST_F(PictureFiles, JpegRoundTripIsClose) {
     Image img, back;
     patternImage(img, 40, 30, true);
-    ASSERT_TRUE(img.save(path("a.jpg").c_str(), 1));
+    ASSERT_TRUE(img.save(path("a.jpg").c_str(), IMAGE_TYPE_JPEG));
     ASSERT_TRUE(back.loadFile(path("a.jpg").c_str(), IMAGE_TYPE_JPEG));
     ASSERT_EQ(back.getWidth(), 40);
     ASSERT_EQ(back.getHeight(), 30);
@@ -266,7 +342,7 @@ TEST_F(PictureFiles, JpegWriterMakesAnRgbFileAtQuality100) {
     Image img;
     ASSERT_TRUE(img.create(1, 1));
     img.fill(0x280A141E);  // (10, 20, 30, 40)
-    ASSERT_TRUE(img.save(path("p.jpg").c_str(), 1));
+    ASSERT_TRUE(img.save(path("p.jpg").c_str(), IMAGE_TYPE_JPEG));
     const Bytes file = read("p.jpg");
     jpeg_decompress_struct cinfo;
     jpeg_error_mgr err;
@@ -327,6 +403,34 @@ TEST(JpegReader, GreyProgressiveAndColourFilesDecode) {
     }
 }
 
+TEST(JpegReader, ScansUpToTheLimitDecodeAndMoreAreRefused) {
+    samples::JpegSpec s;
+    s.width = 24;
+    s.height = 17;
+    s.components = 1;
+    s.quality = 100;
+    const Bytes rgba = samples::pattern(24, 17, false);
+    for (size_t i = 0; i < rgba.size(); i += 4) s.samples.push_back(rgba[i]);
+    for (int count : {64, Image::MAX_JPEG_SCANS, Image::MAX_JPEG_SCANS + 1, 694}) {
+        SCOPED_TRACE(std::to_string(count) + " scans");
+        s.scans = samples::progressiveScans(count);
+        const Bytes file = samples::makeJpeg(s);
+        int markers = 0;  // start-of-scan markers; data bytes 0xFF are followed by 0
+        for (size_t i = 0; i + 1 < file.size(); ++i) markers += file[i] == 0xFF && file[i + 1] == 0xDA;
+        ASSERT_EQ(markers, count);
+        Image img;
+        ASSERT_TRUE(img.create(2, 2));
+        if (count <= Image::MAX_JPEG_SCANS) {
+            ASSERT_TRUE(loadBytes(img, file, IMAGE_TYPE_JPEG)) << imageErrorText(img.getLoadError());
+            EXPECT_LE(maxDifference(img, s.samples, 1), 1);
+        } else {
+            EXPECT_FALSE(loadBytes(img, file, IMAGE_TYPE_JPEG));
+            EXPECT_EQ(img.getLoadError(), ImageError::TooLarge);
+            expectEmpty(img);
+        }
+    }
+}
+
 samples::Bytes colourJpeg(int w, int h) {
     samples::JpegSpec s;
     s.width = w;
@@ -372,7 +476,7 @@ TEST(JpegReader, BadBlocksFailAndLeaveTheImageEmpty) {
     }
     Image img;
     ASSERT_TRUE(img.create(2, 2));
-    EXPECT_FALSE(img.loadJpeg(nullptr, 10, false));
+    EXPECT_FALSE(img.loadJpegMemory(nullptr, 10));
     expectEmpty(img);
 }
 
@@ -454,7 +558,7 @@ TEST_F(PictureFiles, TgaFromAFile) {
 TEST_F(PictureFiles, UnreadableSourcesFailForEveryReader) {
     Image source;
     patternImage(source, 4, 4, false);
-    ASSERT_TRUE(source.save(path("ok.png").c_str(), 0));
+    ASSERT_TRUE(source.save(path("ok.png").c_str(), IMAGE_TYPE_PNG));
     fs::create_directory(path("folder"));
     write("empty.pic", Bytes());
     write("text.pic", Bytes(100, 'x'));
@@ -486,7 +590,7 @@ TEST_F(PictureFiles, UnreadableSourcesFailForEveryReader) {
 TEST_F(PictureFiles, WritersReportEveryFailure) {
     Image img, empty;
     patternImage(img, 300, 200, false);
-    for (int format : {0, 1}) {
+    for (ImageType format : {IMAGE_TYPE_PNG, IMAGE_TYPE_JPEG}) {
         SCOPED_TRACE(format);
         EXPECT_FALSE(img.save("/dev/full", format));  // the full disk is reported
         EXPECT_FALSE(img.save(path("no/such/folder.pic").c_str(), format));
@@ -502,7 +606,7 @@ TEST_F(PictureFiles, WritersReportEveryFailure) {
 TEST_F(PictureFiles, JpegTooWideForTheFormatFailsAndLeavesNoFile) {
     Image wide;
     ASSERT_TRUE(wide.create(70000, 1));
-    EXPECT_FALSE(wide.save(path("wide.jpg").c_str(), 1));
+    EXPECT_FALSE(wide.save(path("wide.jpg").c_str(), IMAGE_TYPE_JPEG));
     EXPECT_FALSE(fs::exists(path("wide.jpg")));
 }
 

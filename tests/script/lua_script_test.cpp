@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
+
 using namespace std::string_literals;
 
 // The huge-file case below must see a failed allocation as a null result,
@@ -224,6 +226,32 @@ TEST_F(LuaScriptTest, RegistrationRefusals) {
     ASSERT_TRUE(script.run());
     EXPECT_TRUE(lua_isnil(script.luaState(), -1));
     EXPECT_TRUE(script.registerFunction("f", nativeAdd));  // after the run it is allowed again
+}
+
+int refuseNewGlobal(lua_State* L) { return luaL_error(L, "no new globals"); }
+
+// A game may forbid new globals with a metatable on the globals table: a
+// registration after that fails and leaves the state as it was, instead of
+// ending the process with Lua's panic message.
+TEST(LuaScriptRegistration, AGlobalThatCannotBeSetIsAFailedRegistration) {
+    const quilltest::ChildResult r = quilltest::runChild(
+        [] {
+            LuaScript script;
+            if (!script.create() || !script.registerFunction("add", nativeAdd)) return 2;
+            lua_State* L = script.luaState();
+            lua_newtable(L);
+            lua_pushcfunction(L, refuseNewGlobal);
+            lua_setfield(L, -2, "__newindex");
+            lua_setmetatable(L, LUA_GLOBALSINDEX);
+            const int top = lua_gettop(L);
+            if (script.registerFunction("late", nativeAdd)) return 3;
+            if (lua_gettop(L) != top || !script.isCreated()) return 4;
+            if (!script.registerFunction("add", nativeJoin)) return 5;  // an existing global is still replaced
+            return script.loadString("return add('a', 'b')") && script.run() && topString(script) == "ab" ? 0 : 6;
+        },
+        -1, 2);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
 }
 
 TEST_F(LuaScriptTest, CompileAndRunFailuresKeepTheStateWithTheMessage) {

@@ -1,5 +1,6 @@
-# Front door: `make run` builds and starts the game, `make test` builds and
-# runs every test. Both install missing Debian packages first.
+# Front door: `make run` builds and starts the game, `make test` builds,
+# checks the layers (scripts/check-layers.sh) and runs every test. Both
+# install missing Debian packages first.
 BUILD ?= build
 CMAKE_FLAGS ?=
 
@@ -17,6 +18,7 @@ run: build
 	@mkdir -p $(BUILD)/run && cd $(BUILD)/run && ../quillomir
 
 test: build
+	@scripts/check-layers.sh
 	@scripts/test.sh $(BUILD)
 
 asan: setup

@@ -85,7 +85,7 @@ int32_t gameInit() {
 int32_t gameFrame() {
     // The flow's frame in the Play state.
     randomUpTo(100);
-    gameWorld().actionOrClear(GameAction::kAny, 1);
+    gameWorld().clearActionCache();
     playStep(g_clock.step(frameTimer.getElapsedUs()));
     const double s = std::chrono::duration<double>(SteadyClock::now() - g_start).count();
     if (!g_measuring && s >= kWarmSeconds) {
@@ -193,7 +193,7 @@ int bareChild(int samples) {
     loadAssets(0);
     Mesh::setDrawRenderer(NullRenderer::instance());
     for (int i = 0; i < 200; ++i) {
-        gameWorld().actionOrClear(GameAction::kAny, 1);
+        gameWorld().clearActionCache();
         playStep(16);
     }
     Capture capture;

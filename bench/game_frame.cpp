@@ -41,7 +41,7 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 void frame(GameWorld& world) {
-    world.actionOrClear(GameAction::kAny, 1);
+    world.clearActionCache();
     playStep(16);
 }
 

@@ -3,14 +3,13 @@
 #include "engine/core/MathUtil.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/TrueTypeFont.h"
-#include "game/ScreenContext.h"
 
 namespace {
 
 // View-depth placement: sized at depth, then moved by the eye.
-void placeAtDepth(Sprite& quad, float depth) {
+void placeAtDepth(Sprite& quad, float depth, float eyeZ) {
     quad.setPosition(ORVA_Float3{0, 0, depth});
-    quad.place(ORVA_Float3{0, 0, -eyeDepth()}, 1, 0);
+    quad.place(ORVA_Float3{0, 0, -eyeZ}, 1, 0);
 }
 
 float lerp(uint32_t total, uint32_t elapsed, float from, float to) {
@@ -60,12 +59,12 @@ uint8_t Caption3D::init(TrueTypeFont* font, const std::string& text, Texture* pi
 
 void Caption3D::place() {
     if (!initialised) return;
-    const float z = eyeDepth();
+    const float z = context.eyeDepth();
     normalizeSizeUniform(z != 0.0f ? 0.5f : 0.085f);
-    placeAtDepth(textQuad, z - 1.0f);
+    placeAtDepth(textQuad, z - 1.0f, z);
     textQuad.setTopLeft(textLeft / 272.0f, textTop / 272.0f);
     textQuad.setSize(128.0f / 272.0f, 16.0f / 272.0f);
-    placeAtDepth(backdrop, z - 2.1f);
+    placeAtDepth(backdrop, z - 2.1f, z);
     backdrop.setTopLeft(0, 0);
     backdrop.setSize(getProjectionAspect(), 1);
 }

@@ -10,6 +10,7 @@
 #include "engine/graphics/Mesh.h"
 #include "engine/graphics/Sprite.h"
 #include "engine/graphics/Texture.h"
+#include "game/ScreenContext.h"
 
 class TrueTypeFont;
 
@@ -21,6 +22,9 @@ public:
     ~Caption3D();
     Caption3D(const Caption3D&) = delete;
     Caption3D& operator=(const Caption3D&) = delete;
+
+    // The eye depth the caption is placed by; given before init.
+    void setContext(const ScreenContext& c) { context = c; }
 
     // Builds the cube and renders the text; 1 once initialised. A null font
     // or an empty text gives 0 (the cube is built all the same). A second
@@ -49,6 +53,7 @@ private:
     void flyOutStep();
     void drawAll();
 
+    ScreenContext context;
     Sprite textQuad;
     Sprite backdrop;
     Material material;

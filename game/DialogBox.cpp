@@ -9,7 +9,6 @@
 #include "engine/data/StringUtils.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/TrueTypeFont.h"
-#include "game/ScreenContext.h"
 
 namespace {
 
@@ -27,12 +26,13 @@ int parseSize(const std::string& field) {
 }
 
 // One page from a line of five fields, or false when the line is skipped.
-bool parseLine(const std::string& line, TrueTypeFont* font, const std::string& playerName, DialogPage* page) {
+bool parseLine(const std::string& line, const ScreenContext& context, TrueTypeFont* font, const std::string& playerName,
+               DialogPage* page) {
     const std::vector<std::string> fields = splitString(line, "|");
     if (fields.size() != 5) return false;
     const int size = parseSize(fields[1]);
     if (size < 0) return false;
-    Texture* portrait = findPicture(fields[2]);
+    Texture* portrait = context.findPicture(fields[2]);
     if (!portrait) return false;
     std::string text = fields[4];
     if (text.size() > 8) text = text.substr(3, text.size() - 8);
@@ -51,7 +51,7 @@ bool parseLine(const std::string& line, TrueTypeFont* font, const std::string& p
     if (page->segments.empty()) return false;
     page->font = font;
     page->pixelSize = static_cast<uint16_t>(size);
-    page->box = findPicture(fields[3]);
+    page->box = context.findPicture(fields[3]);
     page->portrait = portrait;
     return true;
 }
@@ -76,14 +76,14 @@ bool DialogBox::parseScript(std::string& script, TrueTypeFont* font, const std::
     currentBox = previousBox = currentPortrait = previousPortrait = nullptr;
     firstPagePending = 1;
     textReady = 0;
-    arrow = findPicture(arrowName);
+    arrow = context.findPicture(arrowName);
     quad.buildQuad();
     if (script.empty() || !font) return false;
     const std::vector<std::string> lines = splitString(replaceAll(script, "\r\n", "\n"), "\n");
     script.clear();
     for (const std::string& line : lines) {
         DialogPage page;
-        if (parseLine(line, font, playerName, &page)) pages.push_back(std::move(page));
+        if (parseLine(line, context, font, playerName, &page)) pages.push_back(std::move(page));
     }
     return !pages.empty();
 }
@@ -177,7 +177,7 @@ void DialogBox::drawPicture(Texture* picture, float depth, float left, float top
 }
 
 void DialogBox::draw(uint32_t dt) {
-    const float eyeZ = eyeDepth();
+    const float eyeZ = context.eyeDepth();
     fadeTime += dt;
     const float aspect = getProjectionAspect();
     const float px = 1.0f / 272.0f;

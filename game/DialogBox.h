@@ -11,6 +11,7 @@
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Sprite.h"
 #include "engine/graphics/Texture.h"
+#include "game/ScreenContext.h"
 
 class TrueTypeFont;
 
@@ -35,9 +36,13 @@ public:
     DialogBox(const DialogBox&) = delete;
     DialogBox& operator=(const DialogBox&) = delete;
 
-    // Replaces all pages. Pictures are looked up in the game world's texture
-    // registry. A non-empty script is emptied when a font is given. True
-    // when at least one page was made.
+    // Where the pictures are looked up by name and the eye depth read at
+    // every draw; given before parseScript.
+    void setContext(const ScreenContext& c) { context = c; }
+
+    // Replaces all pages. Pictures are looked up by name in the context. A
+    // non-empty script is emptied when a font is given. True when at least
+    // one page was made.
     bool parseScript(std::string& script, TrueTypeFont* font, const std::string& arrowName,
                      const std::string& playerName);
     // With next 1 moves to the following page (the very first call shows the
@@ -75,6 +80,7 @@ private:
     void drawPicture(Texture* picture, float depth, float left, float top, float width, float height, float alpha,
                      float eyeZ);
 
+    ScreenContext context;
     std::vector<DialogPage> pages;
     uint32_t pageIndex = 0;
     Texture textTexture;
@@ -93,6 +99,8 @@ private:
     Texture* arrow = nullptr;
 };
 
-// Fills out with the whole content of a regular file; an unreadable file
-// leaves out empty and gives false. Nothing for an empty path or null out.
+// Reads a dialog script: fills out with the whole content of a regular
+// file (an empty file is an empty script: true, out empty); an unreadable
+// file leaves out empty and gives false. Nothing for an empty path or null
+// out.
 bool readWholeFile(const std::string& path, std::string* out);

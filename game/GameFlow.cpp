@@ -49,11 +49,24 @@ void loadOnce(Texture& texture, const char* name, int32_t type) {
 
 }  // namespace
 
+ScreenContext screenContextOf(GameWorld& world) {
+    ScreenContext c;
+    c.pictures = [&world](const std::string& name) { return world.findTexture(name); };
+    c.eye = [&world] { return world.camera()->getEye().z; };
+    c.actions = [&world](uint32_t action) { return world.action(action); };
+    return c;
+}
+
 uint32_t gameFlowState() { return g_state; }
 uint32_t lastFrameStep() { return g_lastStep; }
 
 int32_t onInit() {
     GameWorld& world = gameWorld();
+    const ScreenContext screens = screenContextOf(world);
+    world.getCaption().setContext(screens);
+    dialogBox.setContext(screens);
+    SplashShow::setContext(screens);
+    BackgroundLayers::setContext(screens);
     Light::setLightingEnabled(1);
     Light* light = Light::get(1);
     light->setAmbient(ORVA_Float3{1, 1, 1});
@@ -72,7 +85,7 @@ int32_t onInit() {
 int32_t onFrame() {
     GameWorld& world = gameWorld();
     randomUpTo(100);
-    world.actionOrClear(GameAction::kAny, 1);
+    world.clearActionCache();
     const uint32_t dt = g_frameClock.step(frameTimer.getElapsedUs());
     g_lastStep = dt;
     switch (g_state) {

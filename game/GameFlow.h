@@ -9,6 +9,9 @@
 #include "engine/graphics/Texture.h"
 #include "game/DialogBox.h"
 #include "game/FrameClock.h"
+#include "game/ScreenContext.h"
+
+class GameWorld;
 
 extern Texture wallTexture;
 extern Texture blocksTexture;
@@ -21,6 +24,10 @@ extern Timer frameTimer;
 extern DialogBox dialogBox;
 
 enum GameFlowState : uint32_t { kFlowLoading = 0, kFlowSplash = 1, kFlowIntro = 2, kFlowPlay = 3 };
+
+// The screens' view of a world: its registered pictures, its camera's eye
+// depth and its actions. onInit hands one to every screen of the game.
+ScreenContext screenContextOf(GameWorld& world);
 
 int32_t onInit();
 int32_t onFrame();

@@ -1,59 +1,26 @@
 #include "game/GameWorld.h"
 
 #include <cstring>
-#include <memory>
 
 #include "engine/core/MathUtil.h"
-#include "engine/data/ResourceReader.h"
 #include "engine/graphics/BoxBuilder.h"
 #include "engine/os/Keys.h"
-#include "engine/platform/RepeatState.h"
-#include "game/ScreenContext.h"
 
 namespace {
 
-// Virtual-key codes of the 26 actions.
+// Virtual-key codes of the 26 actions, laid out by use.
+// clang-format off
 const int8_t kKeyTable[GameAction::kCount] = {
-    os::VK_UP,
-    os::VK_DOWN,
-    os::VK_LEFT,
-    os::VK_RIGHT,
-    'A',
-    'Z',
-    os::VK_RETURN,  // 0-6: menu keys nothing reads
-    os::VK_UP,
-    os::VK_DOWN,
-    os::VK_LEFT,
-    os::VK_RIGHT,  // 7-10: drops and moves
-    os::VK_NUMPAD0,
-    os::VK_CONTROL,  // 11-12: tower turns
-    'A',
-    'Z',  // 13-14: rotations
-    os::VK_RETURN,
-    'A',
-    'Z',
-    'A',
-    'Z',  // 15-19
-    os::VK_UP,
-    os::VK_DOWN,
-    os::VK_LEFT,
-    os::VK_RIGHT,
-    'A',
-    'Z',  // 20-25: menu
+    os::VK_UP, os::VK_DOWN, os::VK_LEFT, os::VK_RIGHT, 'A', 'Z', os::VK_RETURN,  // 0-6: menu keys nothing reads
+    os::VK_UP, os::VK_DOWN, os::VK_LEFT, os::VK_RIGHT,                           // 7-10: drops and moves
+    os::VK_NUMPAD0, os::VK_CONTROL,                                              // 11-12: tower turns
+    'A', 'Z',                                                                    // 13-14: rotations
+    os::VK_RETURN, 'A', 'Z',                                                     // 15-17: nothing reads them
+    'A',                                                                         // 18: dialog, next page
+    'Z',                                                                         // 19: nothing reads it
+    os::VK_UP, os::VK_DOWN, os::VK_LEFT, os::VK_RIGHT, 'A', 'Z',                 // 20-25: menu
 };
-
-// Auto-repeat of the twelve joystick axis codes (37 to 48): fires at once,
-// after 400 ms held, then every 50 ms.
-struct AxisRepeat {
-    AxisRepeat() { controls.setAllDelays(400, 50); }
-    uint8_t last[12] = {};
-    RepeatControls<12, 0> controls;
-};
-
-AxisRepeat& axisRepeat() {
-    static AxisRepeat repeat;
-    return repeat;
-}
+// clang-format on
 
 }  // namespace
 
@@ -238,12 +205,6 @@ uint16_t GameWorld::loadingStep(uint32_t elapsed, uint8_t* wasLoading) {
 
 void GameWorld::setLoadResult(uint16_t result) { loadResult = result == 0 ? 2 : result; }
 
-Texture* findPicture(const std::string& name) { return gameWorld().findTexture(name); }
-
-float eyeDepth() { return gameWorld().camera()->getEye().z; }
-
-uint8_t screenAction(uint32_t action) { return gameWorld().action(action); }
-
 bool defaultLoaderBody(int32_t) {
     GameWorld& world = gameWorld();
     if (world.isCaptionPending() == 1) return true;
@@ -261,14 +222,14 @@ uint8_t GameWorld::evaluatePad(int8_t code) {
     const int axis = 4 + i / 2;
     const uint16_t reading = joystick.getAxis(axis);
     const uint8_t v = (i % 2 == 0) ? (reading < 64) : (reading > 192);
-    AxisRepeat& rep = axisRepeat();
-    return rep.controls.pollCompared(i, rep.last[i], v);
+    return axes.controls.pollCompared(i, axes.last[i], v);
 }
 
+void GameWorld::clearActionCache() { std::memset(cacheKnown, 0, sizeof cacheKnown); }
+
 uint8_t GameWorld::isActionActive(uint32_t a, uint8_t clear, uint8_t joy) {
-    axisRepeat();
     if (clear == 1) {
-        std::memset(cacheKnown, 0, sizeof cacheKnown);
+        clearActionCache();
         return 0;
     }
     if (a >= GameAction::kCount) return 0;
@@ -285,12 +246,4 @@ uint8_t GameWorld::isActionActive(uint32_t a, uint8_t clear, uint8_t joy) {
     cacheKnown[a] = 1;
     cacheValue[a] = r;
     return r;
-}
-
-void readResourceText(const std::string& archivePath, const std::string& entryName, std::string* out) {
-    if (archivePath.empty() || entryName.empty() || !out) return;
-    out->clear();
-    std::unique_ptr<ResourceReader> reader(new (std::nothrow) ResourceReader());
-    if (!reader) return;
-    if (reader->open(archivePath) && !reader->read(entryName, out)) out->clear();
 }

@@ -17,6 +17,7 @@
 #include "engine/platform/Camera.h"
 #include "engine/platform/Joystick.h"
 #include "engine/platform/Keyboard.h"
+#include "engine/platform/RepeatState.h"
 #include "game/BlockBoard.h"
 #include "game/BoardMeshes.h"
 #include "game/Caption3D.h"
@@ -35,9 +36,6 @@ struct GameAction {
         kRotateMinus = 14,
         kDialogNext = 18,
         kCount = 26,
-        // Stands for any action where the number is not read: a query that
-        // clears the frame's cache (actionOrClear(kAny, 1)).
-        kAny = kHardDrop,
     };
 };
 
@@ -78,6 +76,8 @@ public:
     // Actions 0 to 25, answered once per frame from the key and joystick
     // tables; clear 1 empties the frame's cache (any action number).
     uint8_t isActionActive(uint32_t action, uint8_t clear, uint8_t joystick);
+    // Empties the frame's cache: the flow does so at the start of each frame.
+    void clearActionCache();
     uint8_t actionOrClear(uint32_t action, uint8_t clear) { return isActionActive(action, clear, 1); }
     uint8_t action(uint32_t a) { return isActionActive(a, 0, 1); }
 
@@ -99,6 +99,14 @@ public:
 
 private:
     uint8_t evaluatePad(int8_t code);
+
+    // Auto-repeat of the twelve joystick axis codes (37 to 48): fires at
+    // once, after 400 ms held, then every 50 ms.
+    struct AxisRepeat {
+        AxisRepeat() { controls.setAllDelays(400, 50); }
+        uint8_t last[12] = {};
+        RepeatControls<12, 0> controls;
+    };
 
     TrueTypeFont font;
     Mesh towerMesh;
@@ -122,6 +130,7 @@ private:
     // The frame's action cache: known flag and answer per action.
     uint8_t cacheKnown[GameAction::kCount];
     uint8_t cacheValue[GameAction::kCount];
+    AxisRepeat axes;
 };
 
 // The singleton, built on first use and destroyed at exit.
@@ -129,6 +138,3 @@ GameWorld& gameWorld();
 
 // The default load body: waits for the caption, sleeps 5 s, reports 1.
 bool defaultLoaderBody(int32_t slot);
-
-// One archive entry read into out; out is left empty on any failure.
-void readResourceText(const std::string& archivePath, const std::string& entryName, std::string* out);

@@ -3,7 +3,6 @@
 #include "engine/core/MathUtil.h"
 #include "engine/platform/Mouse.h"
 #include "engine/platform/Screen.h"
-#include "game/ScreenContext.h"
 
 namespace {
 
@@ -63,6 +62,8 @@ Rect sheetFrame(uint32_t t) {
 
 }  // namespace
 
+// The state shared by every menu is made with the first menu rather than at
+// its first step: the first Mouse of the process clears the button state.
 ImageMenu::ImageMenu() { shared(); }
 
 ImageMenu::~ImageMenu() {
@@ -82,16 +83,16 @@ void ImageMenu::setPointer(float x, float y) {
 }
 
 void ImageMenu::setBackground(const std::string& name) {
-    const float z = eyeDepth();
+    const float z = context.eyeDepth();
     backgroundQuad.buildQuad();
     backgroundQuad.setPosition(ORVA_Float3{0, 0, -8.3f - z});
     backgroundQuad.setTopLeft(0, 0);
     backgroundQuad.place(ORVA_Float3{0, 0, -z}, 1, 0);
-    background = findPicture(name);
+    background = context.findPicture(name);
 }
 
 bool ImageMenu::setCursorImage(const std::string& name) {
-    pointerPicture = findPicture(name);
+    pointerPicture = context.findPicture(name);
     if (!pointerPicture) return false;
     quad.buildQuad();
     time = 0;
@@ -99,7 +100,7 @@ bool ImageMenu::setCursorImage(const std::string& name) {
 }
 
 bool ImageMenu::addButton(MenuButton& button, const std::string& pictureName) {
-    button.picture = findPicture(pictureName);
+    button.picture = context.findPicture(pictureName);
     if (!button.picture) return false;
     button.x /= 272.0f;
     button.y /= 272.0f;
@@ -147,7 +148,7 @@ void ImageMenu::drawFade(float alpha, float z) {
 bool ImageMenu::step(uint32_t dt) {
     if (!background) return false;
     MenuShared& s = shared();
-    const float z = eyeDepth();
+    const float z = context.eyeDepth();
     time += dt;
     material.setTexture(background);
     backgroundQuad.setMaterial(&material);
@@ -164,14 +165,14 @@ bool ImageMenu::step(uint32_t dt) {
             s.pointerX = static_cast<float>(mx) / static_cast<float>(w) * 1.7777778f;
             s.pointerY = static_cast<float>(my) / static_cast<float>(h);
         } else {
-            if (screenAction(kMenuUp)) {
+            if (context.action(kMenuUp)) {
                 s.pointerY -= 0.01f;
-            } else if (screenAction(kMenuDown)) {
+            } else if (context.action(kMenuDown)) {
                 s.pointerY += 0.01f;
             }
-            if (screenAction(kMenuLeft)) {
+            if (context.action(kMenuLeft)) {
                 s.pointerX -= 0.01f;
-            } else if (screenAction(kMenuRight)) {
+            } else if (context.action(kMenuRight)) {
                 s.pointerX += 0.01f;
             }
         }
@@ -228,8 +229,8 @@ bool ImageMenu::step(uint32_t dt) {
             return true;
         case INTERACTIVE: {
             if (t > 10000) time = 0;
-            const bool choose = screenAction(kMenuChoose) == 1 && pointed >= 0;
-            if (choose || screenAction(kMenuLeave) == 1) {
+            const bool choose = context.action(kMenuChoose) == 1 && pointed >= 0;
+            if (choose || context.action(kMenuLeave) == 1) {
                 const int32_t choice = choose ? pointed : -1;
                 setState(FADING_OUT);
                 chosen = choice;

@@ -9,6 +9,7 @@
 
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Sprite.h"
+#include "game/ScreenContext.h"
 
 class Texture;
 
@@ -33,8 +34,12 @@ public:
     ImageMenu(const ImageMenu&) = delete;
     ImageMenu& operator=(const ImageMenu&) = delete;
 
+    // Where the pictures are looked up by name, the eye depth read and the
+    // actions asked; given before setBackground.
+    void setContext(const ScreenContext& c) { context = c; }
+
     // Places the background quad and looks the picture up by name in the
-    // game world's registry (null when not registered).
+    // context (null when not registered).
     void setBackground(const std::string& name);
     // True when the pointer picture was found; the time then restarts.
     bool setCursorImage(const std::string& name);
@@ -68,6 +73,7 @@ public:
 private:
     void drawFade(float alpha, float eyeZ);
 
+    ScreenContext context;
     Sprite backgroundQuad;
     Sprite quad;
     Material material;

@@ -4,16 +4,16 @@
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Sprite.h"
 #include "engine/graphics/Texture.h"
-#include "game/ScreenContext.h"
 
 namespace {
 
-void placeAtDepth(Sprite& quad, float depth) {
+void placeAtDepth(Sprite& quad, float depth, float eyeZ) {
     quad.setPosition(ORVA_Float3{0, 0, depth});
-    quad.place(ORVA_Float3{0, 0, -eyeDepth()}, 1, 0);
+    quad.place(ORVA_Float3{0, 0, -eyeZ}, 1, 0);
 }
 
 struct Splash {
+    ScreenContext context;
     Material material;
     Sprite quad;
     uint32_t fadeIn = 0, hold = 0, fadeOut = 0, gap = 0;
@@ -29,6 +29,7 @@ Splash& splash() {
 }
 
 struct Layers {
+    ScreenContext context;
     Material material;
     Sprite quads[4];
     Texture* slots[4] = {};
@@ -48,7 +49,7 @@ Layers& layers() {
 
 void placeLayers(Layers& l) {
     const float aspect = getProjectionAspect();
-    const float z = eyeDepth();
+    const float z = l.context.eyeDepth();
     for (int i = 0; i < 4; ++i) {
         Sprite& q = l.quads[i];
         q.buildQuad();
@@ -62,6 +63,8 @@ void placeLayers(Layers& l) {
 
 }  // namespace
 
+void SplashShow::setContext(const ScreenContext& context) { splash().context = context; }
+
 uint8_t SplashShow::configure(uint32_t fadeIn, uint32_t hold, uint32_t fadeOut, uint32_t gap) {
     return update(nullptr, 0, 0, 1, fadeIn, hold, fadeOut, gap);
 }
@@ -74,9 +77,9 @@ uint8_t SplashShow::update(std::vector<Texture*>* slides, uint32_t dt, uint8_t s
                            uint32_t hold, uint32_t fadeOut, uint32_t gap) {
     Splash& s = splash();
     if (configure == 1) {
-        const float z = eyeDepth();
+        const float z = s.context.eyeDepth();
         s.quad.buildQuad();
-        placeAtDepth(s.quad, z - 3.0f);
+        placeAtDepth(s.quad, z - 3.0f, z);
         s.time = 0;
         s.index = 0;
         s.fadeIn = fadeIn;
@@ -118,6 +121,8 @@ SplashShow::View SplashShow::view() {
     const Splash& s = splash();
     return View{s.index, s.time, s.alpha, s.draws};
 }
+
+void BackgroundLayers::setContext(const ScreenContext& context) { layers().context = context; }
 
 void BackgroundLayers::init() { update(0, nullptr, nullptr, 0, 1); }
 

@@ -6,11 +6,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/ScreenContext.h"
+
 class Texture;
 class Sprite;
 
 class SplashShow {
 public:
+    // The eye depth the slide quad is placed by; given before configure.
+    static void setContext(const ScreenContext& context);
     // Places the slide quad, rewinds to the first slide, stores the durations.
     static uint8_t configure(uint32_t fadeIn, uint32_t hold, uint32_t fadeOut, uint32_t gap);
     // One frame; skip 1 ends the current slide. 1 while the index lies
@@ -31,6 +35,8 @@ public:
 
 class BackgroundLayers {
 public:
+    // The eye depth the quads are placed by; given before the first call.
+    static void setContext(const ScreenContext& context);
     static void init();
     static void setPair(Texture* base, Texture* overlay);
     static void step(uint32_t dt);

@@ -5,7 +5,6 @@
 
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Sprite.h"
-#include "game/ScreenContext.h"
 
 namespace {
 
@@ -168,7 +167,7 @@ void TileGrid::zoom(uint8_t in) {
     const AnimKey tilePose{250,
                            {wp.x + current.values[0], wp.y + current.values[1], wp.z + current.values[2],
                             wr.x + current.values[3], wr.y + current.values[4], wr.z + current.values[5]}};
-    const float eyeZ = eyeDepth();
+    const float eyeZ = context.eyeDepth();
     const AnimKey frontPose{250, {-0.4f, 0, -1.45f - eyeZ, 0, 20, 0}};
     zoomTrack.clearKeys();
     zoomTrack.addKey(in == 1 ? tilePose : frontPose);

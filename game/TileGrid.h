@@ -10,6 +10,7 @@
 #include "engine/core/AnimTrack.h"
 #include "engine/core/Float3.h"
 #include "engine/graphics/Mesh.h"
+#include "game/ScreenContext.h"
 
 class Texture;
 
@@ -27,6 +28,9 @@ public:
     ~TileGrid();
     TileGrid(const TileGrid&) = delete;
     TileGrid& operator=(const TileGrid&) = delete;
+
+    // The eye depth a tile brought to the front is placed by.
+    void setContext(const ScreenContext& c) { context = c; }
 
     // Makes the tile quad and resets every tile and setting; true when the
     // quad was made.
@@ -72,6 +76,7 @@ public:
 private:
     bool onTile() const;
 
+    ScreenContext context;
     Texture* picture = nullptr;
     Texture* back = nullptr;
     Mesh tileQuad;

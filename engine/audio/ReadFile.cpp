@@ -4,7 +4,7 @@
 
 #include "engine/data/FileUtils.h"
 
-bool readWholeFile(const char* path, uint64_t maxSize, std::unique_ptr<uint8_t[]>* bytes, uint64_t* size) {
+bool readSoundFile(const char* path, uint64_t maxSize, std::unique_ptr<uint8_t[]>* bytes, uint64_t* size) {
     if (path == nullptr || path[0] == '\0' || bytes == nullptr || size == nullptr) return false;
     WholeFile f(path, maxSize);
     if (!f.isOpen() || f.size() == 0) return false;

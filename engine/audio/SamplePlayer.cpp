@@ -221,7 +221,7 @@ uint8_t SamplePlayer::loadWavMemory(const uint8_t* data, uint32_t size) {
 uint8_t SamplePlayer::loadWavFile(const char* path) {
     std::unique_ptr<uint8_t[]> bytes;
     uint64_t size = 0;
-    if (!readWholeFile(path, UINT32_MAX, &bytes, &size)) return 0;
+    if (!readSoundFile(path, UINT32_MAX, &bytes, &size)) return 0;
     return loadWavMemory(bytes.get(), static_cast<uint32_t>(size));
 }
 

@@ -247,7 +247,7 @@ bool loadSoundFile(const char* path, uint16_t kind, Sound* handle) {
     std::unique_ptr<uint8_t[]> bytes;
     uint64_t length = 0;
     const uint64_t limit = kind == SOUND_SAMPLE ? UINT32_MAX : INT32_MAX;
-    if (!readWholeFile(path, limit, &bytes, &length)) return false;
+    if (!readSoundFile(path, limit, &bytes, &length)) return false;
     if (kind == SOUND_SAMPLE) {
         return handle->loadWavMemory(bytes.get(), static_cast<uint32_t>(length));
     }

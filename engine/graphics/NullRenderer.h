@@ -28,4 +28,8 @@ public:
                   const ORVA_Float3*, uint8_t) override {}
     float getFovy() override { return s_fovy; }
     float getAspect() override { return s_aspect; }
+    // Makes no textures: a Texture stays loaded with its pixels.
+    bool canMakeTextures() override { return false; }
+    uint32_t makeTexture(const TextureImage&) override { return 0; }
+    void deleteTexture(uint32_t) override {}
 };

@@ -1,7 +1,8 @@
 #pragma once
 // The engine's abstract rendering device, through which meshes, sprites and
-// textures draw. GLRenderer, in the platform layer, draws with the fixed-function
-// GL pipeline and makes the window; NullRenderer does nothing.
+// textures draw and textures are made. GLRenderer, in the platform layer,
+// draws with the fixed-function GL pipeline and makes the window;
+// NullRenderer does nothing.
 #include <cstdint>
 
 #include "engine/core/Float3.h"
@@ -38,6 +39,26 @@ public:
                           uint8_t smooth) = 0;
     virtual float getFovy() = 0;
     virtual float getAspect() = 0;
+
+    // The pixels of a texture to make: rows from the bottom (t = 0) up, 4
+    // bytes a pixel (R, G, B, A), or one 16-bit word R4 G4 B4 A4 a pixel
+    // when rgba4444 is set.
+    struct TextureImage {
+        const void* pixels;
+        uint32_t width;
+        uint32_t height;
+        int32_t filter;  // 0 nearest, 2 mipmaps, any other value linear
+        bool rgba4444;
+    };
+    // Whether makeTexture can run now, on the calling thread.
+    virtual bool canMakeTextures() = 0;
+    // Name of a new texture holding the pixels, left bound; 0 when none
+    // could be made.
+    virtual uint32_t makeTexture(const TextureImage& image) = 0;
+    // Deletes a texture that makeTexture made; nothing for 0, or when the
+    // texture cannot be reached from the calling thread (its name is then
+    // dropped with its context).
+    virtual void deleteTexture(uint32_t name) = 0;
 
     uint8_t isInitialised() const { return initialised; }
 

@@ -1,14 +1,11 @@
 #include "engine/graphics/Texture.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "engine/graphics/Image.h"
-#include "engine/os/Window.h"
+#include "engine/graphics/Renderer.h"
 
 TextureFilter Texture::defaultFilter = 0;
 
@@ -25,12 +22,8 @@ void Texture::free() {
     uploaded = 0;
     rgba4444 = 0;
     if (id != 0) {
-        // Without a current context (at exit, after the renderer released
-        // it) the name died with its context.
-        if (os::isGLContextCurrent()) {
-            GLuint name = id;
-            glDeleteTextures(1, &name);
-        }
+        // With no renderer left (at exit) the name went with it.
+        if (Renderer* r = Renderer::getCurrent()) r->deleteTexture(id);
         id = 0;
     }
 }
@@ -105,13 +98,14 @@ void Texture::upload(bool use16) {
         return;
     }
     if (uploaded == 1 || !pixels) return;
-    // GL calls need the context: without one the Texture stays loaded and
-    // a later upload on the drawing thread sends it.
-    if (!os::isGLContextCurrent()) return;
+    // The renderer makes the texture on the drawing thread: until it can,
+    // the Texture stays loaded and a later upload sends it.
+    Renderer* renderer = Renderer::getCurrent();
+    if (!renderer || !renderer->canMakeTextures()) return;
     rgba4444 = use16 ? 1 : 0;
     uploaded = 1;
 
-    // The picture's top row goes last in memory, where GL puts t = 1.
+    // The picture's top row goes last in memory, where the texture has t = 1.
     const size_t rowBytes = static_cast<size_t>(width) * 4;
     for (uint32_t i = 0; i < height / 2; ++i) {
         uint8_t* a = pixels + static_cast<size_t>(i) * rowBytes;
@@ -119,7 +113,6 @@ void Texture::upload(bool use16) {
         std::swap_ranges(a, a + rowBytes, b);
     }
 
-    GLenum type = GL_UNSIGNED_BYTE;
     if (use16) {
         const size_t count = static_cast<size_t>(width) * height;
         uint8_t* packed = new (std::nothrow) uint8_t[count * 2];
@@ -132,29 +125,12 @@ void Texture::upload(bool use16) {
             }
             delete[] pixels;
             pixels = packed;
-            type = GL_UNSIGNED_SHORT_4_4_4_4;
         } else {
             rgba4444 = 0;  // no room for the packed copy: send 32-bit pixels
         }
     }
 
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    id = name;
-    glBindTexture(GL_TEXTURE_2D, name);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    const GLsizei w = static_cast<GLsizei>(width);
-    const GLsizei h = static_cast<GLsizei>(height);
-    if (filter == 2) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-        gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, w, h, GL_RGBA, type, pixels);
-    } else {
-        const GLint f = filter == 0 ? GL_NEAREST : GL_LINEAR;
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, type, pixels);
-    }
+    id = renderer->makeTexture(Renderer::TextureImage{pixels, width, height, filter, rgba4444 == 1});
     delete[] pixels;
     pixels = nullptr;
 }

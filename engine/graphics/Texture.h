@@ -1,6 +1,7 @@
 #pragma once
-// An OpenGL texture with the RGBA pixel copy it is made from. The pixels
-// stay in memory until the first upload, which runs on the drawing thread.
+// A texture of the current renderer with the RGBA pixel copy it is made
+// from. The pixels stay in memory until the first upload, which runs on the
+// drawing thread and hands them to the renderer.
 #include <cstdint>
 
 class Image;
@@ -16,9 +17,9 @@ public:
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
-    // Back to empty: pixels freed, size 0, default filter, GL texture deleted
-    // (only while a GL context is current; after the context is gone the
-    // name is simply dropped).
+    // Back to empty: pixels freed, size 0, default filter, the renderer's
+    // texture deleted (where the renderer can reach it: after its context
+    // is gone the name is simply dropped).
     void free();
 
     // Takes the Image's pixels over (the Image is left empty, whatever the
@@ -26,15 +27,17 @@ public:
     // from 8 to 8192; a larger picture is cut at the right and bottom.
     bool fromImage(Image* image);
     // Reads a picture (an ImageType of Image.h) into the Texture; a failed
-    // read leaves the Texture as it was. No GL call beyond deleting the
+    // read leaves the Texture as it was. No renderer call beyond deleting the
     // texture being replaced. When why is given it tells why a read failed.
     bool loadFile(const char* path, int32_t type, ImageError* why = nullptr);
     bool loadMemory(const void* data, uint32_t size, int32_t type);
     // Adopts data (an array allocation of width * height RGBA pixels).
     void setPixels(void* data, uint32_t width, uint32_t height);
-    // Sends the pixels to GL once (rows flipped; 16-bit RGBA4444 with use16)
-    // and drops the copy. A zero-size Texture is cleared; without pixels, or
-    // without a current GL context, nothing happens.
+    // Hands the pixels to the current renderer once (rows flipped; 16-bit
+    // RGBA4444 with use16) and drops the copy. A zero-size Texture is
+    // cleared; without pixels, or while no renderer can make textures on
+    // this thread (none current, or its GL context not current), nothing
+    // happens.
     void upload(bool use16 = false);
     // Ignored once uploaded.
     void setFilter(TextureFilter filter);

@@ -84,7 +84,6 @@ App* App::instance() {
 
 int32_t App::run(int32_t argc, char** argv, AppInitCallback onInit, AppFrameCallback onFrame,
                  AppShutdownCallback onShutdown) {
-    instance();
     if (!onFrame) return 2;
     g_argc = argc;
     g_argv = argv;
@@ -123,7 +122,6 @@ int32_t App::init() {
 }
 
 uint8_t App::handlePendingMessage() {
-    instance();
     if (g_hwnd && os::peekMessage(g_hwnd, &g_message)) os::dispatchMessage(&g_message);
     if (g_inactive.load() == 1) {
         sleep(50);

@@ -23,6 +23,8 @@ public:
     static constexpr int WORKER_SLOTS = 16;
     static constexpr int TITLE_SIZE = 128;
 
+    // The object holds nothing: every value below is process-wide and
+    // exists from start-up, so nothing needs the object made first.
     static App* instance();
 
     // 0 after a normal end, 2 without a frame callback, 4 when the window or

@@ -312,6 +312,38 @@ float GLRenderer::getFovy() { return s_fovy; }
 
 float GLRenderer::getAspect() { return s_aspect; }
 
+bool GLRenderer::canMakeTextures() { return os::isGLContextCurrent(); }
+
+uint32_t GLRenderer::makeTexture(const TextureImage& image) {
+    if (!image.pixels || image.width == 0 || image.height == 0 || !os::isGLContextCurrent()) return 0;
+    const GLenum type = image.rgba4444 ? GL_UNSIGNED_SHORT_4_4_4_4 : GL_UNSIGNED_BYTE;
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const GLsizei w = static_cast<GLsizei>(image.width);
+    const GLsizei h = static_cast<GLsizei>(image.height);
+    if (image.filter == 2) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+        gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, w, h, GL_RGBA, type, image.pixels);
+    } else {
+        const GLint f = image.filter == 0 ? GL_NEAREST : GL_LINEAR;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, type, image.pixels);
+    }
+    return name;
+}
+
+void GLRenderer::deleteTexture(uint32_t name) {
+    // Without a current context (at exit, after the context was released,
+    // or on another thread) the name went or goes with its context.
+    if (name == 0 || !os::isGLContextCurrent()) return;
+    GLuint n = name;
+    glDeleteTextures(1, &n);
+}
+
 void applyCamera() {
     Camera* c = Camera::getCurrent();
     if (!c) return;

@@ -34,6 +34,10 @@ public:
                   uint8_t smooth) override;
     float getFovy() override;
     float getAspect() override;
+    // Textures need this thread's GL context current.
+    bool canMakeTextures() override;
+    uint32_t makeTexture(const TextureImage& image) override;
+    void deleteTexture(uint32_t name) override;
 
     // The one GL context of the process, or null.
     static os::GLContext* getContext();

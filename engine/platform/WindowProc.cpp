@@ -34,7 +34,6 @@ void keepMinimumSize(uintptr_t edge, os::Rect* r) {
 }  // namespace
 
 intptr_t windowProc(os::Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    App::instance();
     switch (message) {
         case os::MSG_DESTROY: App::setQuitFlag(1); return 0;
         case os::MSG_CLOSE:

@@ -7,7 +7,7 @@
 #include "engine/core/MathUtil.h"
 #include "engine/core/Matrix4.h"
 #include "engine/core/Quaternion.h"
-#include "tests/core/RotationUtil.h"
+#include "tests/support/RotationUtil.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include "engine/graphics/TrueTypeFont.h"
 #include "game/Caption3D.h"
-#include "game/GameWorld.h"
 #include "tests/game/GameTestSupport.h"
+#include "tests/game/ScreenStage.h"
 
 namespace {
 
@@ -12,13 +12,16 @@ const char* kFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 class CaptionTest : public ::testing::Test {
 protected:
-    void SetUp() override { gameWorld(); }
+    // A caption that reads the test's own eye.
+    void give(Caption3D& c) { c.setContext(stage.context()); }
     gametest::HeadlessScope scope;
+    screentest::Stage stage;
     Texture cubePicture;
 };
 
 TEST_F(CaptionTest, InitRefusesNoFontOrTextAndKeepsTheFirst) {
     Caption3D c;
+    give(c);
     EXPECT_EQ(c.init(nullptr, "x", &cubePicture), 0);
     EXPECT_EQ(c.getVertexCount(), 36u);  // the cube is built all the same
     EXPECT_FLOAT_EQ(c.getPosition().z, -1.0f);
@@ -41,6 +44,7 @@ TEST_F(CaptionTest, InitRefusesNoFontOrTextAndKeepsTheFirst) {
 
 TEST_F(CaptionTest, TextWiderThanTheLayoutStartsLeftOfIt) {
     Caption3D c;
+    give(c);
     TrueTypeFont font;
     ASSERT_TRUE(font.openFile(kFace));
     ASSERT_EQ(c.init(&font, std::string(80, 'W'), &cubePicture), 1);
@@ -49,6 +53,7 @@ TEST_F(CaptionTest, TextWiderThanTheLayoutStartsLeftOfIt) {
 
 TEST_F(CaptionTest, ShowSpinHide) {
     Caption3D c;
+    give(c);
     TrueTypeFont font;
     ASSERT_TRUE(font.openFile(kFace));
     ASSERT_EQ(c.init(&font, "Chargement...", &cubePicture), 1);
@@ -80,6 +85,26 @@ TEST_F(CaptionTest, ShowSpinHide) {
     scope.renderer.draws.clear();
     EXPECT_TRUE(c.hideStep(126));
     EXPECT_TRUE(scope.renderer.draws.empty());
+}
+
+// The eye comes from the context at each place: the quads stand at their
+// view depths moved by it, and an eye at exactly 0 makes the cube smaller.
+TEST_F(CaptionTest, PlacedForTheContextsEye) {
+    TrueTypeFont font;
+    ASSERT_TRUE(font.openFile(kFace));
+    Caption3D c;
+    give(c);
+    stage.eyeZ = -2;
+    ASSERT_EQ(c.init(&font, "Chargement...", &cubePicture), 1);
+    const struct { float eyeZ, cube; } eyes[] = {{-2, 0.5f}, {-9, 0.5f}, {0, 0.085f}, {3, 0.5f}};
+    for (const auto& e : eyes) {
+        stage.eyeZ = e.eyeZ;
+        c.place();
+        // View depth eye - 1 and eye - 2.1, each moved by -eye.
+        EXPECT_NEAR(c.getTextQuad().getPosition().z, -1.0f, 1e-5) << e.eyeZ;
+        EXPECT_NEAR(c.getBackdrop().getPosition().z, -2.1f, 1e-5) << e.eyeZ;
+        EXPECT_NEAR(c.getBoundsMax().x, e.cube, 1e-5) << e.eyeZ;
+    }
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "engine/graphics/TrueTypeFont.h"
 #include "engine/platform/Camera.h"
 #include "game/DialogBox.h"
-#include "game/GameWorld.h"
+#include "tests/game/ScreenStage.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/GlTestWindow.h"
 
@@ -34,9 +34,13 @@ protected:
         quilltest::GlTest::SetUp();
         QUILL_NEED_FIXTURE("DejaVu Sans", kFace, "fonts-dejavu-core");
         Mesh::setDrawRenderer(nullptr);
-        Camera::setCurrent(gameWorld().camera());
+        camera.setEye(ORVA_Float3{0, 0, stage.eyeZ});
+        Camera::setCurrent(&camera);
     }
     void TearDown() override { Camera::setCurrent(nullptr); }
+
+    screentest::Stage stage;
+    Camera camera;
 
     // The frame as 0xRRGGBB, row 0 at the top.
     static std::vector<uint32_t> frame() {
@@ -63,10 +67,7 @@ TEST_F(DialogGl, RealScriptTextLandsInsideTheBox) {
     solid(box, 64, 0xFFE8E8E8);
     solid(face, 64, 0xFF2040C0);
     solid(arrow, 8, 0xFF00C000);
-    GameWorld& w = gameWorld();
-    w.registerTexture("gl-box", &box);
-    w.registerTexture("gl-face", &face);
-    w.registerTexture("gl-arrow", &arrow);
+    stage.pictures = {{"gl-box", &box}, {"gl-face", &face}, {"gl-arrow", &arrow}};
     TrueTypeFont font;
     ASSERT_TRUE(font.openFile(kFace));
     std::string script;
@@ -75,6 +76,7 @@ TEST_F(DialogGl, RealScriptTextLandsInsideTheBox) {
         "<font color=\"#D00000\">keep falling all day long.<br>Second line here, still red.vwxyz\r\n";
     script += "0|10|gl-face|gl-box|abcA second page, long enough to reach past the portrait on the left side.vwxyz\r\n";
     DialogBox dialog;
+    dialog.setContext(stage.context());
     ASSERT_TRUE(dialog.parseScript(script, &font, "gl-arrow", "Traveller"));
     ASSERT_EQ(dialog.getPages().size(), 2u);
 

@@ -18,6 +18,7 @@
 #include "game/GameFlow.h"
 #include "game/GameWorld.h"
 #include "tests/game/ScreenRecorder.h"
+#include "tests/game/ScreenStage.h"
 #include "tests/support/Fixtures.h"
 
 namespace {
@@ -26,12 +27,9 @@ Texture g_face, g_box, g_arrow, g_other;
 
 class Dialog : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        GameWorld& w = gameWorld();
-        w.registerTexture("face", &g_face);
-        w.registerTexture("box", &g_box);
-        w.registerTexture("arrow", &g_arrow);
-        w.registerTexture("other", &g_other);
+    Dialog() {
+        stage.pictures = {{"face", &g_face}, {"box", &g_box}, {"arrow", &g_arrow}, {"other", &g_other}};
+        box.setContext(stage.context());
     }
     bool parse(const std::string& text) {
         std::string script = text;
@@ -43,6 +41,7 @@ protected:
         for (int i = 0; i < n; ++i) s += "x|10|face|box|P" + std::to_string(i) + "\n";
         return s;
     }
+    screentest::Stage stage;
     TrueTypeFont font;  // no face: parsing and paging need none
     DialogBox box;
 };
@@ -244,7 +243,8 @@ TEST_F(Dialog, ScriptWithoutPagesStillFadesTheArrowOnce) {
 TEST_F(Dialog, DepthOrderAndPlacementOfThePictures) {
     screentest::Recorder rec;
     rec.knowSprite(&box.getQuad());
-    const float eyeZ = gameWorld().camera()->getEye().z;
+    const float eyeZ = -3;  // not the game's eye: read from the context
+    stage.eyeZ = eyeZ;
     ASSERT_TRUE(parse("x|10|face|box|One\nx|10|other|other|Two"));
     ASSERT_TRUE(box.step(300));
     rec.draws.clear();
@@ -326,12 +326,15 @@ TEST_F(Dialog, SegmentsRunOnAndALineBreakGoesBackToTheLeftEdge) {
     EXPECT_LT(l2, 20);
 }
 
-// The flow's dialog step: one frame is the cache clear and the step.
+// The flow's dialog step, on the game world: one frame is the cache clear
+// and the step. The box looks its pictures up in the world, as onInit sets
+// it up.
 class DialogStep : public ::testing::Test {
 protected:
+    DialogStep() { dialogBox.setContext(screenContextOf(gameWorld())); }
     bool frame(uint32_t dt, bool keyA, std::string* printed) {
         Keyboard::setKeyState(65, keyA ? 1 : 0);
-        gameWorld().actionOrClear(GameAction::kAny, 1);
+        gameWorld().clearActionCache();
         testing::internal::CaptureStdout();
         const bool r = dialogStep(dt);
         *printed = testing::internal::GetCapturedStdout();

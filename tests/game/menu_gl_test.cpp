@@ -2,7 +2,8 @@
 // display: the pointer follows the X server's pointer (moved with the
 // engine's cursor call), is drawn where the mouse is,
 // points at a button under it, and is left to the direction keys (real SDL
-// key events through the window procedure) while the mouse stays still.
+// key events through the window procedure, read by a keyboard of the
+// test's own) while the mouse stays still.
 #include <GL/gl.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -13,12 +14,14 @@
 #include "engine/graphics/Image.h"
 #include "engine/graphics/Texture.h"
 #include "engine/os/Cursor.h"
+#include "engine/os/Keys.h"
 #include "engine/os/Window.h"
 #include "engine/platform/App.h"
 #include "engine/platform/Camera.h"
+#include "engine/platform/Keyboard.h"
 #include "engine/platform/Mouse.h"
-#include "game/GameWorld.h"
 #include "game/ImageMenu.h"
+#include "tests/game/ScreenStage.h"
 #include "tests/support/GlTestWindow.h"
 
 namespace {
@@ -37,7 +40,16 @@ protected:
     void SetUp() override {
         quilltest::GlTest::SetUp();
         Mesh::setDrawRenderer(nullptr);
-        Camera::setCurrent(gameWorld().camera());
+        camera.setEye(ORVA_Float3{0, 0, stage.eyeZ});
+        Camera::setCurrent(&camera);
+        keys.setAllDelays(500, 50);
+        ScreenContext context = stage.context();
+        // The menu's actions 20 to 25 on the keys the game gives them.
+        context.actions = [this](uint32_t a) -> uint8_t {
+            static const uint16_t kKeys[6] = {os::VK_UP, os::VK_DOWN, os::VK_LEFT, os::VK_RIGHT, 'A', 'Z'};
+            return a >= 20 && a <= 25 ? keys.poll(kKeys[a - 20]) : 0;
+        };
+        menu.setContext(context);
         ASSERT_TRUE(os::clientOrigin(App::getHwnd(), &ox, &oy));
         ASSERT_TRUE(os::getClientSize(App::getHwnd(), &w, &h));
         ASSERT_EQ(w, 480);
@@ -47,11 +59,9 @@ protected:
             solid(g_bg, 16, 0xFF303030);
             solid(g_pointer, 16, 0xFFE00000);
             solid(g_button, 16, 0xFF00C000);
-            gameWorld().registerTexture("gl-menu-bg", &g_bg);
-            gameWorld().registerTexture("gl-menu-pointer", &g_pointer);
-            gameWorld().registerTexture("gl-menu-button", &g_button);
             registered = true;
         }
+        stage.pictures = {{"gl-menu-bg", &g_bg}, {"gl-menu-pointer", &g_pointer}, {"gl-menu-button", &g_button}};
         menu.setBackground("gl-menu-bg");
         ASSERT_TRUE(menu.setCursorImage("gl-menu-pointer"));
         MenuButton b;
@@ -78,7 +88,6 @@ protected:
     }
     bool frame(uint32_t dt) {
         quilltest::pumpMessages();
-        gameWorld().actionOrClear(GameAction::kAny, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         return menu.step(dt);
     }
@@ -90,6 +99,9 @@ protected:
     }
 
     int32_t ox = 0, oy = 0, w = 0, h = 0;
+    screentest::Stage stage;
+    Camera camera;
+    Keyboard keys;
     ImageMenu menu;
 };
 

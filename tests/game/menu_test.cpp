@@ -1,37 +1,35 @@
 // The image-button menu without a window (no client area, so only the
-// direction actions move the pointer): fades, pulses and sheet frames on
-// the menu time, pointing with strict edges, choose and leave, the end
-// state, and the depth order through a recording renderer.
+// direction actions move the pointer) and with a context of its own:
+// fades, pulses and sheet frames on the menu time, pointing with strict
+// edges, choose and leave, the end state, and the depth order through a
+// recording renderer.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "engine/graphics/Texture.h"
-#include "engine/platform/Keyboard.h"
-#include "game/GameWorld.h"
 #include "game/ImageMenu.h"
 #include "tests/game/ScreenRecorder.h"
+#include "tests/game/ScreenStage.h"
 
 namespace {
 
 Texture g_bg, g_button, g_sheet, g_pointer;
 
+// The menu's actions.
+constexpr uint32_t kUp = 20, kDown = 21, kLeft = 22, kRight = 23, kChoose = 24, kLeave = 25;
+
 class Menu : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        GameWorld& w = gameWorld();
-        w.registerTexture("menu-bg", &g_bg);
-        w.registerTexture("menu-button", &g_button);
-        w.registerTexture("menu-sheet", &g_sheet);
-        w.registerTexture("menu-pointer", &g_pointer);
+    Menu() {
+        stage.pictures = {
+            {"menu-bg", &g_bg}, {"menu-button", &g_button}, {"menu-sheet", &g_sheet}, {"menu-pointer", &g_pointer}};
+        menu.setContext(stage.context());
     }
     void SetUp() override {
         rec.allSprites = true;
         menu.setBackground("menu-bg");
         ImageMenu::setPointer(0.8888889f, 0.5f);
-        for (int k : {37, 38, 39, 40, 65, 90}) Keyboard::setKeyState(k, 0);
-        frame(0);  // the releases consumed
-    }
-    void TearDown() override {
-        for (int k : {37, 38, 39, 40, 65, 90}) Keyboard::setKeyState(k, 0);
     }
     MenuButton button(float x, float y, float w, float h, uint8_t kind, uint8_t pointable) {
         MenuButton b;
@@ -43,9 +41,8 @@ protected:
         b.pointable = pointable;
         return b;
     }
-    // One frame: the action cache cleared, then the step.
+    // One frame with the actions of stage.active.
     bool frame(uint32_t dt) {
-        gameWorld().actionOrClear(GameAction::kAny, 1);
         rec.draws.clear();
         return menu.step(dt);
     }
@@ -55,11 +52,13 @@ protected:
         return nullptr;
     }
     screentest::Recorder rec;
+    screentest::Stage stage;
     ImageMenu menu;
 };
 
 TEST_F(Menu, WithoutABackgroundNothingHappensInAnyState) {
     ImageMenu bare;
+    bare.setContext(stage.context());
     MenuButton b = button(0, 0, 272, 272, 1, 1);
     ASSERT_TRUE(bare.addButton(b, "menu-button"));
     for (uint8_t s = 1; s <= 4; ++s) {
@@ -75,7 +74,9 @@ TEST_F(Menu, WithoutABackgroundNothingHappensInAnyState) {
 }
 
 TEST_F(Menu, FadeInThenInteractiveAndTheDepthOrder) {
-    const float eyeZ = gameWorld().camera()->getEye().z;
+    const float eyeZ = -2;  // not the game's eye: read from the context
+    stage.eyeZ = eyeZ;
+    menu.setBackground("menu-bg");
     MenuButton b = button(10, 10, 50, 50, 0, 0);
     ASSERT_TRUE(menu.addButton(b, "menu-button"));
     ASSERT_TRUE(menu.setCursorImage("menu-pointer"));
@@ -200,46 +201,48 @@ TEST_F(Menu, PointingIsStrictlyInsideAndTheLaterButtonWins) {
 TEST_F(Menu, DirectionActionsMoveThePointerStepByStep) {
     ASSERT_TRUE(menu.setCursorImage("menu-pointer"));
     menu.setState(ImageMenu::IDLE);
-    float x0 = 0, y0 = 0, x = 0, y = 0;
-    ImageMenu::getPointer(&x0, &y0);
-    Keyboard::setKeyState(38, 1);  // Up
-    Keyboard::setKeyState(37, 1);  // Left
-    ASSERT_TRUE(frame(16));
-    ImageMenu::getPointer(&x, &y);
-    EXPECT_FLOAT_EQ(y, y0 - 0.01f);
-    EXPECT_FLOAT_EQ(x, x0 - 0.01f);
-    const screentest::Draw* p = drawOf(&g_pointer);
-    ASSERT_NE(p, nullptr);
-    EXPECT_FLOAT_EQ(p->left, x - 0.05f);  // centred on the pointer
-    EXPECT_FLOAT_EQ(p->top, y - 0.05f);
-    EXPECT_FLOAT_EQ(p->width, 0.1f);
-    ASSERT_TRUE(frame(16));  // held: no repeat yet
-    ImageMenu::getPointer(&x, &y);
-    EXPECT_FLOAT_EQ(y, y0 - 0.01f);
-    rec.advanceMs(500);
-    ASSERT_TRUE(frame(16));  // the first repeat
-    ImageMenu::getPointer(&x, &y);
-    EXPECT_FLOAT_EQ(y, y0 - 0.02f);
-    EXPECT_FLOAT_EQ(x, x0 - 0.02f);
-    Keyboard::setKeyState(38, 0);
-    Keyboard::setKeyState(37, 0);
-    Keyboard::setKeyState(40, 1);  // Down
-    Keyboard::setKeyState(39, 1);  // Right
-    ASSERT_TRUE(frame(16));
-    ImageMenu::getPointer(&x, &y);
-    EXPECT_FLOAT_EQ(y, y0 - 0.01f);
-    EXPECT_FLOAT_EQ(x, x0 - 0.01f);
+    // Each frame moves by 0.01 per active direction; up wins over down and
+    // left over right.
+    const struct {
+        std::set<uint32_t> active;
+        float dx, dy;
+    } frames[] = {
+        {{kUp, kLeft}, -0.01f, -0.01f},
+        {{kDown, kRight}, 0.01f, 0.01f},
+        {{kUp, kDown}, 0, -0.01f},
+        {{kLeft, kRight}, -0.01f, 0},
+        {{}, 0, 0},
+        {{kChoose, kLeave}, 0, 0},
+        {{kDown}, 0, 0.01f},
+    };
+    for (const auto& f : frames) {
+        float x0 = 0, y0 = 0, x = 0, y = 0;
+        ImageMenu::getPointer(&x0, &y0);
+        stage.active = f.active;
+        ASSERT_TRUE(frame(16));
+        ImageMenu::getPointer(&x, &y);
+        EXPECT_FLOAT_EQ(x, x0 + f.dx);
+        EXPECT_FLOAT_EQ(y, y0 + f.dy);
+        const screentest::Draw* p = drawOf(&g_pointer);
+        ASSERT_NE(p, nullptr);
+        EXPECT_FLOAT_EQ(p->left, x - 0.05f);  // centred on the pointer
+        EXPECT_FLOAT_EQ(p->top, y - 0.05f);
+        EXPECT_FLOAT_EQ(p->width, 0.1f);
+    }
 
-    // Without a pointer picture the pointer stays.
+    // Without a pointer picture the pointer stays and no action is asked.
     ImageMenu other;
+    other.setContext(stage.context());
     other.setBackground("menu-bg");
-    Keyboard::setKeyState(40, 0);
-    Keyboard::setKeyState(40, 1);
-    gameWorld().actionOrClear(GameAction::kAny, 1);
+    other.setState(ImageMenu::IDLE);
+    stage.active = {kDown};
+    stage.actionQueries = 0;
+    float x = 0, y = 0, x2 = 0, y2 = 0;
+    ImageMenu::getPointer(&x, &y);
     ASSERT_TRUE(other.step(16));
-    float x2 = 0, y2 = 0;
     ImageMenu::getPointer(&x2, &y2);
     EXPECT_FLOAT_EQ(y2, y);
+    EXPECT_EQ(stage.actionQueries, 0u);
 }
 
 TEST_F(Menu, ChooseNeedsAPointedButtonLeaveAlwaysEnds) {
@@ -247,13 +250,13 @@ TEST_F(Menu, ChooseNeedsAPointedButtonLeaveAlwaysEnds) {
     ASSERT_TRUE(menu.addButton(b, "menu-button"));
     menu.setState(ImageMenu::INTERACTIVE);
     ImageMenu::setPointer(1.5f, 0.9f);  // outside
-    Keyboard::setKeyState(65, 1);       // A: choose
+    stage.active = {kChoose};
     ASSERT_TRUE(frame(16));
     EXPECT_EQ(menu.getState(), ImageMenu::INTERACTIVE);
-    Keyboard::setKeyState(65, 0);
+    stage.active = {};
     ASSERT_TRUE(frame(16));
     ImageMenu::setPointer(0.2f, 0.2f);
-    Keyboard::setKeyState(65, 1);
+    stage.active = {kChoose};
     ASSERT_TRUE(frame(16));
     EXPECT_EQ(menu.getState(), ImageMenu::FADING_OUT);
     EXPECT_EQ(menu.getChosenButton(), 0);
@@ -262,8 +265,7 @@ TEST_F(Menu, ChooseNeedsAPointedButtonLeaveAlwaysEnds) {
     menu.setState(ImageMenu::INTERACTIVE);
     EXPECT_EQ(menu.getChosenButton(), -1);
     ImageMenu::setPointer(1.5f, 0.9f);
-    Keyboard::setKeyState(65, 0);
-    Keyboard::setKeyState(90, 1);  // Z: leave
+    stage.active = {kLeave};
     ASSERT_TRUE(frame(16));
     EXPECT_EQ(menu.getState(), ImageMenu::FADING_OUT);
     EXPECT_EQ(menu.getChosenButton(), -1);

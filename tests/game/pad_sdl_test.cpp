@@ -35,7 +35,7 @@ protected:
     }
     uint8_t query(uint32_t action) {
         GameWorld& w = gameWorld();
-        w.actionOrClear(GameAction::kAny, 1);
+        w.clearActionCache();
         return w.action(action);
     }
     gametest::HeadlessScope clock;

@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::string kDemodata = std::string(QUILL_BINARY_DIR) + "/demodata";
+const std::string kDemodata = QUILL_DEMODATA_PATH;
 
 struct Colour {
     double r, g, b, a;
@@ -47,13 +47,15 @@ double distanceWithAlpha(const Colour& a, const Colour& b) {
 
 class PicturesTest : public ::testing::Test {
 protected:
+    // Painted once; a failure fails every test (an assertion here would
+    // only mark them skipped).
     static void SetUpTestSuite() {
         char tmpl[] = "/tmp/quill_pictures_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        if (!mkdtemp(tmpl)) return;
         root = tmpl;
-        const std::string cmd = kDemodata + " " + root + "/run " + root + "/demoData";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        painted = std::system((kDemodata + " " + root + "/run " + root + "/demoData").c_str()) == 0;
     }
+    void SetUp() override { ASSERT_TRUE(painted) << kDemodata << " did not paint the pictures into " << root; }
     static void TearDownTestSuite() {
         if (!root.empty()) std::system(("rm -rf " + root).c_str());
     }
@@ -61,8 +63,10 @@ protected:
         EXPECT_TRUE(im.loadFile((root + "/" + rel).c_str(), type)) << rel;
     }
     static std::string root;
+    static bool painted;
 };
 std::string PicturesTest::root;
+bool PicturesTest::painted = false;
 
 TEST_F(PicturesTest, NinePicturesAtPowerOfTwoSizesWhereTheGameLooks) {
     const struct {

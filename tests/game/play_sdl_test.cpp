@@ -153,6 +153,18 @@ protected:
         const std::string cmd = "xdotool key --delay 30 " + std::string(name);
         ASSERT_EQ(quilltest::runCommand(cmd), 0) << cmd;
     }
+    // The same key pressed `times` times, each press once the board showed
+    // the one before: presses that reach a starved X server together get
+    // one timestamp, and SDL then takes the second for an auto-repeat.
+    Cells keyEach(const char* name, int times, const char* shot) {
+        Cells now = board();
+        for (int i = 0; i < times; ++i) {
+            const Cells before = now;
+            key(name);
+            for (int tries = 0; tries < 25 && now == before; ++tries) now = board();
+        }
+        return board(shot);
+    }
     double seconds() const { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
     pid_t pid = -1;
@@ -218,14 +230,16 @@ TEST_F(PlayTest, SlidesFlyInAndPlayWithTheKeys) {
     ASSERT_EQ(piece.size(), 4u) << "a whole piece on an empty board";
     const Cells shape = normal(piece);
 
-    // 3. Down three times: three rows (one more if gravity stepped).
-    key("Down Down Down");
-    Cells after = board("3_down");
+    // 3. Down three times: three rows, and one more for each gravity step
+    // (every 500 ms) the presses took.
+    const double downFrom = seconds();
+    Cells after = keyEach("Down", 3, "3_down");
+    const int gravitySteps = 1 + int((seconds() - downFrom) / 0.5);
     ASSERT_EQ(after.size(), 4u);
     EXPECT_EQ(normal(after), shape);
     int dy = topLeft(after).first - topLeft(piece).first;
     EXPECT_GE(dy, 3);
-    EXPECT_LE(dy, 4);
+    EXPECT_LE(dy, 3 + gravitySteps);
     EXPECT_EQ(topLeft(after).second, topLeft(piece).second);
     piece = after;
 
@@ -235,8 +249,7 @@ TEST_F(PlayTest, SlidesFlyInAndPlayWithTheKeys) {
     EXPECT_EQ(normal(after), shape);
     EXPECT_EQ(topLeft(after).second, topLeft(piece).second - 1);
     piece = after;
-    key("Right Right");
-    after = board("5_right");
+    after = keyEach("Right", 2, "5_right");
     EXPECT_EQ(normal(after), shape);
     EXPECT_EQ(topLeft(after).second, topLeft(piece).second + 2);
     piece = after;

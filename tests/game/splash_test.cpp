@@ -7,20 +7,22 @@
 
 #include "engine/graphics/Sprite.h"
 #include "engine/graphics/Texture.h"
-#include "game/GameWorld.h"
 #include "game/SplashShow.h"
 #include "tests/game/GameTestSupport.h"
+#include "tests/game/ScreenStage.h"
 
 namespace {
 
 class SplashTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gameWorld();
+        SplashShow::setContext(stage.context());
+        BackgroundLayers::setContext(stage.context());
         SplashShow::configure(500, 2000, 1000, 250);
         list = {&a, &b, &c, &d};
     }
     gametest::HeadlessScope scope;
+    screentest::Stage stage;
     Texture a, b, c, d;
     std::vector<Texture*> list;
 };
@@ -90,12 +92,22 @@ TEST_F(SplashTest, EmptyNullAndZeroFades) {
     EXPECT_FLOAT_EQ(SplashShow::view().alpha, 0.0f);
 }
 
-TEST_F(SplashTest, SlideQuadSitsEightUnitsBeforeTheEye) {
-    scope.renderer.draws.clear();
-    SplashShow::step(&list, 1000, 0);
-    ASSERT_EQ(scope.renderer.draws.size(), 1u);
-    // Placed at view depth eyeZ - 3 = -8, then moved by -eyeZ.
-    EXPECT_NEAR(scope.renderer.draws[0].position.z, -3.0f, 1e-5);
+TEST_F(SplashTest, SlideQuadSitsThreeUnitsBeforeTheEye) {
+    // Placed at view depth eyeZ - 3, sized there, then moved by -eyeZ: the
+    // eye of the context at configure time.
+    for (float eyeZ : {-5.0f, -2.0f, 0.0f}) {
+        stage.eyeZ = eyeZ;
+        SplashShow::configure(500, 2000, 1000, 250);
+        stage.eyeZ = 7;  // read at configure only
+        scope.renderer.draws.clear();
+        SplashShow::step(&list, 1000, 0);
+        ASSERT_EQ(scope.renderer.draws.size(), 1u);
+        const gametest::Draw& d = scope.renderer.draws[0];
+        EXPECT_NEAR(d.position.z, -3.0f, 1e-5) << eyeZ;
+        // The full-screen quad's top edge at its sized depth.
+        const float h = 2 * (3 - eyeZ) * std::tan(75.0f * 3.14159265f / 360);
+        EXPECT_NEAR(d.position.y, 0.5f * h, 1e-3) << eyeZ;
+    }
 }
 
 TEST_F(SplashTest, BackgroundScrollsAndCrossfades) {
@@ -157,13 +169,16 @@ TEST_F(SplashTest, BackgroundScrollsAndCrossfades) {
 }
 
 TEST_F(SplashTest, LayerQuadsStandFarBehindTheScene) {
-    BackgroundLayers::init();
     const float aspect = getProjectionAspect();
-    for (int i = 0; i < 4; ++i) {
-        const Sprite* q = BackgroundLayers::quad(i);
-        ASSERT_NE(q, nullptr);
-        EXPECT_NEAR(q->getPosition().z, -400.0f + 0.5f * (i + 1) + 5.0f, 1e-3);
-        EXPECT_NEAR(q->getWidth(), i >= 2 ? 3 * aspect : aspect, 1e-5);
+    for (float eyeZ : {-5.0f, -1.0f}) {
+        stage.eyeZ = eyeZ;
+        BackgroundLayers::init();
+        for (int i = 0; i < 4; ++i) {
+            const Sprite* q = BackgroundLayers::quad(i);
+            ASSERT_NE(q, nullptr);
+            EXPECT_NEAR(q->getPosition().z, -400.0f + 0.5f * (i + 1) - eyeZ, 1e-3) << eyeZ;
+            EXPECT_NEAR(q->getWidth(), i >= 2 ? 3 * aspect : aspect, 1e-5);
+        }
     }
     EXPECT_EQ(BackgroundLayers::quad(4), nullptr);
 }

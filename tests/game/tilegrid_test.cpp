@@ -4,15 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "engine/graphics/Texture.h"
-#include "game/GameWorld.h"
 #include "game/TileGrid.h"
 #include "tests/game/ScreenRecorder.h"
+#include "tests/game/ScreenStage.h"
 
 namespace {
 
 class Grid : public ::testing::Test {
 protected:
     void SetUp() override {
+        grid.setContext(stage.context());
         ASSERT_TRUE(grid.build());
         grid.setImages(&main, &back);
     }
@@ -26,6 +27,7 @@ protected:
     float wobbleZ(int c, int r) { return tileDraw(c, r).rotation.z; }
 
     screentest::Recorder rec;
+    screentest::Stage stage;
     Texture main, back, closeUp;
     TileGrid grid;
 };
@@ -171,7 +173,8 @@ TEST_F(Grid, WobbleCycleAndRestAfterLeaving) {
 }
 
 TEST_F(Grid, ZoomGuardsFlightAndFrontPose) {
-    const float eyeZ = gameWorld().camera()->getEye().z;
+    const float eyeZ = -3;  // not the game's eye: read from the context
+    stage.eyeZ = eyeZ;
     grid.zoom(1);  // no selection
     EXPECT_EQ(grid.isZoomed(), 0);
     grid.select(1, 1);

@@ -6,12 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 #include <thread>
 
-#include "engine/data/ResourceWriter.h"
 #include "engine/os/Clock.h"
 #include "engine/platform/Keyboard.h"
 #include "game/GameWorld.h"
@@ -40,7 +36,7 @@ protected:
     // One frame of play as the flow runs it.
     void frame(uint32_t dt) {
         GameWorld& w = gameWorld();
-        w.actionOrClear(GameAction::kAny, 1);
+        w.clearActionCache();
         w.updatePlay(dt);
         w.drawTower(&texture);
     }
@@ -208,7 +204,7 @@ TEST_F(WorldTest, HeldUpRepeatsAfter500ThenEvery50) {
     } steps[] = {{0, 1}, {100, 0}, {300, 0}, {101, 1}, {30, 0}, {21, 1}, {20, 0}, {31, 1}, {51, 1}};
     for (const auto& s : steps) {
         clock.advanceMs(s.advance);
-        w.actionOrClear(GameAction::kAny, 1);
+        w.clearActionCache();
         EXPECT_EQ(w.action(GameAction::kHardDrop), s.active) << s.advance;
     }
 }
@@ -216,7 +212,7 @@ TEST_F(WorldTest, HeldUpRepeatsAfter500ThenEvery50) {
 TEST_F(WorldTest, FrameCacheAnswersOncePerFrame) {
     GameWorld& w = gameWorld();
     Keyboard::setKeyState(kUp, 1);
-    w.actionOrClear(GameAction::kAny, 1);
+    w.clearActionCache();
     EXPECT_EQ(w.action(7), 1);
     EXPECT_EQ(w.action(7), 1);   // from the cache: a second poll would not fire
     EXPECT_EQ(w.action(20), 0);  // same key polled again in the frame
@@ -339,47 +335,6 @@ TEST(RandomTest, UpToDrawsModuloAndSkipsZero) {
         EXPECT_GE(r, 0);
         EXPECT_LE(r, 6);
     }
-}
-
-}  // namespace
-
-namespace {
-
-TEST(ResourceTextTest, ReadsOneEntryOrLeavesItEmpty) {
-    char tmpl[] = "/tmp/quill_restext_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
-    const std::string archive = dir + "/pack.bin", entry = dir + "/script.txt";
-    FILE* f = std::fopen(archive.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fputs("head", f);
-    std::fclose(f);
-    f = std::fopen(entry.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fputs("Page one|x|y|z|w", f);
-    std::fclose(f);
-    {
-        ResourceWriter w;
-        ASSERT_TRUE(w.open(archive));
-        ASSERT_TRUE(w.add("script.txt", entry));
-        ASSERT_TRUE(w.writeQuiet());
-    }
-    std::string out = "old";
-    readResourceText(archive, "script.txt", &out);
-    EXPECT_EQ(out, "Page one|x|y|z|w");
-    out = "old";
-    readResourceText(archive, "other.txt", &out);
-    EXPECT_EQ(out, "");
-    out = "old";
-    readResourceText(dir + "/missing.bin", "script.txt", &out);
-    EXPECT_EQ(out, "");
-    out = "old";
-    readResourceText("", "script.txt", &out);  // nothing at all
-    EXPECT_EQ(out, "old");
-    readResourceText(archive, "", &out);
-    EXPECT_EQ(out, "old");
-    readResourceText(archive, "script.txt", nullptr);
-    std::system(("rm -rf " + dir).c_str());
 }
 
 }  // namespace

@@ -50,6 +50,9 @@ public:
     }
     float getFovy() override { return s_fovy; }
     float getAspect() override { return s_aspect; }
+    bool canMakeTextures() override { return false; }
+    uint32_t makeTexture(const TextureImage&) override { return 0; }
+    void deleteTexture(uint32_t) override {}
 };
 
 }  // namespace meshtest

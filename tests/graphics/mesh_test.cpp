@@ -13,6 +13,7 @@
 #include "engine/graphics/Renderer.h"
 #include "engine/physics/PhysicsBody.h"
 #include "tests/graphics/mesh_recorder.h"
+#include "tests/support/RotationUtil.h"
 
 namespace {
 
@@ -299,26 +300,10 @@ TEST_F(MeshTest, NearlyTransparentMaterialsHideTheMesh) {
 }
 
 // Rx * Ry * Rz (the renderer's order) of angles in degrees.
-Math::Matrix4 rendererMatrix(const ORVA_Float3& a) {
-    Math::Matrix4 m, y, z;
-    m.setAxisRotation(a.x, 'X');
-    y.setAxisRotation(a.y, 'Y');
-    z.setAxisRotation(a.z, 'Z');
-    m.multiplyRotation(&y);
-    m.multiplyRotation(&z);
-    return m;
-}
+Math::Matrix4 rendererMatrix(const ORVA_Float3& a) { return rotationtest::compose(a.x, 'X', a.y, 'Y', a.z, 'Z'); }
 
 // Rz * Ry * Rx (the math types' and the physics body's order).
-Math::Matrix4 mathMatrix(const ORVA_Float3& a) {
-    Math::Matrix4 m, y, x;
-    m.setAxisRotation(a.z, 'Z');
-    y.setAxisRotation(a.y, 'Y');
-    x.setAxisRotation(a.x, 'X');
-    m.multiplyRotation(&y);
-    m.multiplyRotation(&x);
-    return m;
-}
+Math::Matrix4 mathMatrix(const ORVA_Float3& a) { return rotationtest::compose(a.z, 'Z', a.y, 'Y', a.x, 'X'); }
 
 TEST_F(MeshTest, LinkedBodyGivesPositionAndRotationInTheRenderersOrder) {
     RecordingRenderer rec;

@@ -1,6 +1,6 @@
 // Texture uploads under the real GL context: row flip, 16-bit packing,
 // filters and mipmaps read back from GL, upload once, no GL call without a
-// current context.
+// current context; and the upload going to whichever renderer is current.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 
 #include "engine/graphics/Image.h"
 #include "engine/graphics/Material.h"
+#include "engine/graphics/NullRenderer.h"
 #include "engine/graphics/Texture.h"
 #include "engine/os/Window.h"
 #include "engine/platform/App.h"
@@ -220,6 +221,61 @@ TEST_F(TextureGl, NoGlCallWithoutACurrentContext) {
     EXPECT_TRUE(glIsTexture(id));
     GLuint name = id;
     glDeleteTextures(1, &name);
+}
+
+// A renderer that makes textures without GL: records what it is handed.
+class TextureRecorder : public NullRenderer {
+public:
+    bool canMakeTextures() override { return true; }
+    uint32_t makeTexture(const TextureImage& image) override {
+        made.push_back(image);
+        firstBytes.push_back(static_cast<const uint8_t*>(image.pixels)[0]);
+        return 40 + static_cast<uint32_t>(made.size());
+    }
+    void deleteTexture(uint32_t name) override { deleted.push_back(name); }
+    std::vector<TextureImage> made;
+    std::vector<uint8_t> firstBytes;
+    std::vector<uint32_t> deleted;
+};
+
+TEST_F(TextureGl, UploadAndDeleteGoThroughTheCurrentRenderer) {
+    TextureRecorder rec;
+    Renderer::setCurrent(&rec);
+    {
+        Texture t;
+        t.setPixels(rows(8, 3), 8, 3);
+        t.setFilter(2);
+        t.upload(true);
+        ASSERT_EQ(rec.made.size(), 1u);
+        EXPECT_EQ(t.getId(), 41u);
+        EXPECT_EQ(t.getPixels(), nullptr);
+        const Renderer::TextureImage& im = rec.made[0];
+        EXPECT_EQ(im.width, 8u);
+        EXPECT_EQ(im.height, 3u);
+        EXPECT_EQ(im.filter, 2);
+        EXPECT_TRUE(im.rgba4444);
+        // Bottom row first, packed: row 3 is 0x33 in every byte.
+        EXPECT_EQ(rec.firstBytes[0], 0x33);
+        t.upload(true);  // once only
+        EXPECT_EQ(rec.made.size(), 1u);
+        EXPECT_TRUE(rec.deleted.empty());
+    }
+    EXPECT_EQ(rec.deleted, (std::vector<uint32_t>{41}));
+
+    // The null renderer makes nothing: the Texture stays loaded, unflipped.
+    Renderer::setCurrent(NullRenderer::instance());
+    Texture t;
+    uint8_t* px = rows(8, 2);
+    t.setPixels(px, 8, 2);
+    t.upload();
+    EXPECT_EQ(t.getId(), 0u);
+    EXPECT_EQ(t.isUploaded(), 0);
+    EXPECT_EQ(t.getPixels(), px);
+    EXPECT_EQ(px[0], 0x11);
+    Renderer::setCurrent(GLRenderer::instance());
+    t.upload();
+    ASSERT_NE(t.getId(), 0u);
+    EXPECT_EQ(readBack(t)[0], 0x22);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// Rotation matrices built from axis rotations, shared by the rotation tests.
+// Rotation matrices built from axis rotations, shared by the rotation and
+// mesh tests.
 #include "engine/core/Matrix4.h"
 
 namespace rotationtest {

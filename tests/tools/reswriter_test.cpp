@@ -157,28 +157,35 @@ TEST_F(ResWriterTool, PropertiesLineRules) {
     EXPECT_EQ(out, "22");
 }
 
-// Names over 23 characters are each named on the console and skipped, the
-// others packed; the run ends with 203. When nothing is left to pack, the
-// message says so and the file keeps its content.
+// Names over 23 bytes (a name of 12 two-byte UTF-8 characters among them)
+// are each named on the console and skipped, the others packed; the run ends
+// with 203. When nothing is left to pack, the message says so and the file
+// keeps its content.
 TEST_F(ResWriterTool, OverLongNamesAreNamedAndSkipped) {
     const std::string earlier = patternBytes(300, 41);
     writeFile(dir / "src", "payload");
+    writeFile(dir / "src2", "second payload");
+    std::string e12, e11;
+    for (int i = 0; i < 12; ++i) e12 += "\xC3\xA9";  // é
+    e11 = e12.substr(2) + "a";
     const std::string n23(23, 'a'), n24(24, 'b'), n40(40, 'c');
     const auto skipped = [](const std::string& n) {
-        return "Skipped \"" + n + "\": the name is longer than 23 characters.\n";
+        return "Skipped \"" + n + "\": the name is longer than 23 bytes.\n";
     };
     writeFile(archive, earlier);
-    writeFile(props,
-              n40 + "=" + (dir / "src") + "\n" + n24 + "=" + (dir / "src") + "\n" + n23 + "=" + (dir / "src") + "\n");
+    writeFile(props, n40 + "=" + (dir / "src") + "\n" + n24 + "=" + (dir / "src") + "\n" + n23 + "=" + (dir / "src") +
+                         "\n" + e12 + "=" + (dir / "src") + "\n" + e11 + "=" + (dir / "src2") + "\n");
     RunResult r = runTool(pack());
     EXPECT_EQ(r.exitCode, 203);
-    EXPECT_EQ(r.out, skipped(n24) + skipped(n40) + adding(dir / "src"));
-    EXPECT_EQ(runTool({"-f=" + archive}).out, "Displaying all keys :\n" + n23 + "\n");
+    EXPECT_EQ(r.out, skipped(n24) + skipped(n40) + skipped(e12) + adding(dir / "src") + adding(dir / "src2"));
+    EXPECT_EQ(runTool({"-f=" + archive}).out, "Displaying all keys :\n" + n23 + "\n" + e11 + "\n");
     ResourceReader reader;
     ASSERT_TRUE(reader.open(archive));
     std::string out;
     ASSERT_TRUE(reader.read(n23, &out));
     EXPECT_EQ(out, "payload");
+    ASSERT_TRUE(reader.read(e11, &out));
+    EXPECT_EQ(out, "second payload");
     EXPECT_EQ(readFile(archive).substr(0, earlier.size()), earlier);
 
     writeFile(archive, earlier);

@@ -60,7 +60,7 @@ int pack(const std::string& bFile, const std::string& pFile) {
     size_t refused = 0;
     for (const auto& kv : files) {
         if (writer.add(kv.first, kv.second)) continue;
-        std::printf("Skipped \"%s\": the name is longer than %zu characters.\n", kv.first.c_str(), kResourceNameBlock - 1);
+        std::printf("Skipped \"%s\": the name is longer than %zu bytes.\n", kv.first.c_str(), kResourceNameBlock - 1);
         ++refused;
     }
     int result = refused > 0 ? kExitRefused : kExitOk;

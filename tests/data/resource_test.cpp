@@ -312,6 +312,12 @@ TEST_F(ResourceTest, ReaderRefusesWhatIsNotAnArchive) {
     writeFile(archive, good + trailer(1));
     EXPECT_TRUE(r.open(archive));
     EXPECT_TRUE(r.isOpen());
+    // An index with nothing before it: the file is exactly index and trailer.
+    writeFile(archive, record("n", 0, 0) + trailer(1));
+    ASSERT_TRUE(r.open(archive));
+    std::vector<std::string> names;
+    r.list(&names);
+    EXPECT_EQ(names, std::vector<std::string>{"n"});
 }
 
 // Offsets and lengths from the file are not trusted: a record whose blob

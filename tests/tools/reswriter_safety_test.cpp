@@ -123,9 +123,11 @@ TEST_F(ResWriterSafety, StaleRollbackRecordsAreNotApplied) {
     const struct {
         const char* what;
         Spoil spoil;
-    } cases[] = {{"record of another file", kOtherFile},
-                 {"content before the recorded length changed", kChangedContent},
-                 {"unfinished record", kUnfinished}};
+        off_t unfinishedLength;
+    } cases[] = {{"record of another file", kOtherFile, 0},
+                 {"content before the recorded length changed", kChangedContent, 0},
+                 {"unfinished record", kUnfinished, 50},
+                 {"unfinished record, its magic only", kUnfinished, 8}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // A real record, left by a writer killed mid-blob.
@@ -147,7 +149,7 @@ TEST_F(ResWriterSafety, StaleRollbackRecordsAreNotApplied) {
             writeFile(archive, spoilt);
         } else {
             spoilt = readFile(archive);
-            ASSERT_EQ(truncate(rollback.c_str(), 50), 0);
+            ASSERT_EQ(truncate(rollback.c_str(), c.unfinishedLength), 0);
         }
         const auto r = runTool(dir.path(), {"-f=" + archive});
         const std::string removed = "Removed \"" + rollback + "\": it does not belong to this file.\n";

@@ -1,7 +1,9 @@
 // The archive tool as a user runs it: "quillomir /resWriter ..." in a child
 // process, its standard output and exit code checked, the archive read back.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -129,9 +131,14 @@ TEST_F(ResWriterTool, PropertiesLineRules) {
         {"first key wins, comments skipped", "b=" + d + "two.png\n#a=x\na=" + d + "one.png\nb=" + d + "three.png\n",
          "a\nb\n"},
         {"last line without a line feed", "a=" + d + "one.png", "a\n"},
-        {"short, keyless and valueless lines skipped", "a=\n=x\nab\n;c=" + d + "one.png\nc=" + d + "three.png\n",
-         "c\n"},
+        {"the shortest line, a source named in the working folder", "a=b\n", "a\n"},
+        {"short, keyless and valueless lines skipped",
+         "a=\n=x\nab\n=" + d + "one.png\nab=\n;c=" + d + "one.png\nc=" + d + "three.png\n", "c\n"},
     };
+    // The tool runs in the test's folder, where b is.
+    writeFile(dir / "b", "bee");
+    char* cwd = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         writeFile(archive, "");
@@ -140,6 +147,8 @@ TEST_F(ResWriterTool, PropertiesLineRules) {
         EXPECT_EQ(r.exitCode, 0) << r.out;
         EXPECT_EQ(runTool({"-f=" + archive}).out, "Displaying all keys :\n" + c.listing);
     }
+    ASSERT_EQ(chdir(cwd), 0);
+    free(cwd);
     ResourceReader reader;
     ASSERT_TRUE(reader.open(archive));
     std::string out;
@@ -187,6 +196,13 @@ TEST_F(ResWriterTool, OverLongNamesAreNamedAndSkipped) {
     ASSERT_TRUE(reader.read(e11, &out));
     EXPECT_EQ(out, "second payload");
     EXPECT_EQ(readFile(archive).substr(0, earlier.size()), earlier);
+
+    // One name refused is enough for 203.
+    writeFile(archive, earlier);
+    writeFile(props, n24 + "=" + (dir / "src") + "\n" + n23 + "=" + (dir / "src") + "\n");
+    r = runTool(pack());
+    EXPECT_EQ(r.exitCode, 203);
+    EXPECT_EQ(r.out, skipped(n24) + adding(dir / "src"));
 
     writeFile(archive, earlier);
     writeFile(props, n24 + "=" + (dir / "src") + "\n" + n40 + "=" + (dir / "src") + "\n");
@@ -271,8 +287,9 @@ TEST_F(ResWriterTool, ListingRefusesWhatIsNotAnArchive) {
 TEST_F(ResWriterTool, LaterOptionsReplaceEarlierOnes) {
     writeFile(dir / "a", "x");
     writeFile(props, "a=" + (dir / "a") + "\n");
-    const RunResult r = runTool({"-f=" + (dir / "absent"), "-a=" + (dir / "absent.properties"), "ignored",
-                                 "-f=" + archive, "-a=" + props, "-f="});
+    const RunResult r =
+        runTool({"-f=" + (dir / "absent"), "-a=" + (dir / "absent.properties"), "ignored", "-f=" + archive,
+                 "-a=" + props, "-f=", "-f+" + (dir / "absent"), "-a:" + (dir / "absent.properties")});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, adding(dir / "a"));
     EXPECT_EQ(runTool({"-f=" + archive}).out, "Displaying all keys :\na\n");

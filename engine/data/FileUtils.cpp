@@ -26,25 +26,20 @@ std::string findExeDirectory() {
 
 WholeFile::WholeFile(const char* path, uint64_t maxSize) {
     if (!path || path[0] == '\0') return;
-    file = os::openRegularFile(path, "rb");
+    file.reset(os::openRegularFile(path, "rb"));
     if (!file) return;
-    const int64_t size = os::fileSize(file);
+    const int64_t size = os::fileSize(file.get());
     if (size < 0 || static_cast<uint64_t>(size) > maxSize) {
-        std::fclose(file);
-        file = nullptr;
+        file.reset();
         return;
     }
     length = static_cast<uint64_t>(size);
 }
 
-WholeFile::~WholeFile() {
-    if (file) std::fclose(file);
-}
-
 uint64_t WholeFile::read(void* buffer) {
     if (!file || !buffer || length == 0 || length > SIZE_MAX) return 0;
-    if (std::fseek(file, 0, SEEK_SET) != 0) return 0;
-    return std::fread(buffer, 1, static_cast<size_t>(length), file);
+    if (std::fseek(file.get(), 0, SEEK_SET) != 0) return 0;
+    return std::fread(buffer, 1, static_cast<size_t>(length), file.get());
 }
 
 bool fileToString(const std::string& path, std::string* out) {

@@ -3,7 +3,16 @@
 // directory creation.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+
+// An open stdio file that closes itself.
+struct FileCloser {
+    void operator()(FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 // A regular file opened for one whole read, its size checked against a
 // limit: the one way the engine's readers take in a whole file, each with
@@ -14,7 +23,6 @@ public:
     // file that cannot be opened or is not a regular file, and one whose
     // size cannot be taken or is above maxSize bytes.
     WholeFile(const char* path, uint64_t maxSize);
-    ~WholeFile();
     WholeFile(const WholeFile&) = delete;
     WholeFile& operator=(const WholeFile&) = delete;
 
@@ -26,7 +34,7 @@ public:
     uint64_t read(void* buffer);
 
 private:
-    FILE* file = nullptr;
+    FilePtr file;
     uint64_t length = 0;
 };
 

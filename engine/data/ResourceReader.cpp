@@ -1,11 +1,12 @@
 #include "engine/data/ResourceReader.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
 
+#include "engine/data/ResourceRollback.h"
+#include "engine/os/File.h"
 #include "engine/os/Path.h"
 
 namespace {
@@ -14,12 +15,31 @@ uint32_t readBE32(const unsigned char* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
-bool seekTo(FILE* f, uint64_t pos) {
-    if (pos > static_cast<uint64_t>(LONG_MAX)) return false;
-    return std::fseek(f, static_cast<long>(pos), SEEK_SET) == 0;
-}
-
 }  // namespace
+
+bool readResourceIndex(FILE* file, uint64_t end, std::unique_ptr<unsigned char[]>* records, size_t* count,
+                       uint64_t* indexStart) {
+    if (!file || !records || !count || !indexStart) return false;
+    const int64_t size = os::fileSize(file);
+    unsigned char trailer[kResourceTrailerSize];
+    if (size < 0 || end > static_cast<uint64_t>(size) || end < kResourceTrailerSize ||
+        !os::seekFile(file, end - kResourceTrailerSize) || std::fread(trailer, sizeof trailer, 1, file) != 1 ||
+        trailer[0] != kResourceTag0 || trailer[1] != kResourceTag1) {
+        return false;
+    }
+    const size_t n = (size_t(trailer[2]) << 8) | trailer[3];
+    const uint64_t indexBytes = uint64_t(n) * kResourceRecordSize;
+    if (n == 0 || end < kResourceTrailerSize + indexBytes) return false;
+    const uint64_t start = end - kResourceTrailerSize - indexBytes;
+    std::unique_ptr<unsigned char[]> r(new (std::nothrow) unsigned char[indexBytes]);
+    if (!r || !os::seekFile(file, start) || std::fread(r.get(), static_cast<size_t>(indexBytes), 1, file) != 1) {
+        return false;
+    }
+    *records = std::move(r);
+    *count = n;
+    *indexStart = start;
+    return true;
+}
 
 ResourceReader::~ResourceReader() { close(); }
 
@@ -36,24 +56,13 @@ bool ResourceReader::open(const std::string& path) {
     close();
     file_ = os::openRegularFile(path.c_str(), "rb");
     if (!file_) return false;
+    const RollbackCheck rollback = checkRollback(file_, path);
     const int64_t size = os::fileSize(file_);
-    unsigned char trailer[kResourceTrailerSize];
-    if (size < static_cast<int64_t>(kResourceTrailerSize) || !seekTo(file_, uint64_t(size) - kResourceTrailerSize) ||
-        std::fread(trailer, sizeof trailer, 1, file_) != 1 || trailer[0] != kResourceTag0 ||
-        trailer[1] != kResourceTag1) {
-        close();
-        return false;
-    }
-    const size_t count = (size_t(trailer[2]) << 8) | trailer[3];
-    const uint64_t indexBytes = uint64_t(count) * kResourceRecordSize;
-    if (count == 0 || uint64_t(size) < kResourceTrailerSize + indexBytes) {
-        close();
-        return false;
-    }
-    const uint64_t indexStart = uint64_t(size) - kResourceTrailerSize - indexBytes;
-    std::unique_ptr<unsigned char[]> records(new (std::nothrow) unsigned char[indexBytes]);
-    if (!records || !seekTo(file_, indexStart) ||
-        std::fread(records.get(), static_cast<size_t>(indexBytes), 1, file_) != 1) {
+    const uint64_t end = rollback.state == RollbackState::Applies ? rollback.length : static_cast<uint64_t>(size);
+    std::unique_ptr<unsigned char[]> records;
+    size_t count = 0;
+    uint64_t indexStart = 0;
+    if (size < 0 || !readResourceIndex(file_, end, &records, &count, &indexStart)) {
         close();
         return false;
     }
@@ -97,7 +106,7 @@ bool ResourceReader::read(const std::string& name, std::string* out) {
         const ResourceEntry& e = index_[*it];
         if (e.length == 0 || uint64_t(e.offset) + e.length > indexStart_) continue;
         std::unique_ptr<char[]> buf(new (std::nothrow) char[e.length]);
-        if (!buf || !seekTo(file_, e.offset) || std::fread(buf.get(), e.length, 1, file_) != 1) continue;
+        if (!buf || !os::seekFile(file_, e.offset) || std::fread(buf.get(), e.length, 1, file_) != 1) continue;
         out->assign(buf.get(), e.length);
         unscrambleBytes(*out);
         return true;

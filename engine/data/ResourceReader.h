@@ -5,11 +5,18 @@
 // index is listed but cannot be read.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/data/ResourceEntry.h"
+
+// The index of the archive that ends at end in file: its count records of 32
+// bytes as stored, and the position of the first. False unless the trailer's
+// tag, a count of 1 or more and the whole index lie inside the file before end.
+bool readResourceIndex(FILE* file, uint64_t end, std::unique_ptr<unsigned char[]>* records, size_t* count,
+                       uint64_t* indexStart);
 
 class ResourceReader {
 public:
@@ -21,6 +28,10 @@ public:
     // Closes any open archive, then opens the file and reads its index.
     // False (and closed) for a missing or non-regular file, a file shorter
     // than its trailer and index, a trailer without the tag or a count of 0.
+    // While a rollback record applies (a pack at work, or one stopped
+    // midway), the archive read is the one that ends at the record's length,
+    // the file's last complete state; the file is not changed and no writer
+    // is waited for.
     bool open(const std::string& path);
     // Appends every entry name in index order; a name block without a zero
     // byte gives its 24 bytes. A null names does nothing.

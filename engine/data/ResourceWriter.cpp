@@ -5,6 +5,8 @@
 #include <memory>
 #include <new>
 
+#include "engine/data/FileUtils.h"
+#include "engine/data/ResourceRollback.h"
 #include "engine/os/File.h"
 #include "engine/os/Path.h"
 
@@ -18,113 +20,18 @@ constexpr uint64_t kPositionLimit = uint64_t(1) << 32;  // blobs end at or befor
 // scrambling to the write.
 constexpr size_t kBufferSize = size_t(1) << 17;
 
-// Rollback record, next to the archive: magic, the length to cut back to,
-// the archive's identity, up to kTailSize bytes that end at that length, and
-// a checksum of everything before it. Integers big-endian.
-constexpr char kRollbackMagic[8] = {'R', 'E', 'S', 'R', 'O', 'L', 'L', '1'};
-constexpr size_t kTailSize = 64;
-constexpr size_t kRollbackSize = 8 + 8 + 8 + 8 + 4 + kTailSize + 4;
-const char* const kRollbackSuffix = "-rollback";
-
-struct FileCloser {
-    void operator()(FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
-
 void appendBE32(std::string* s, uint32_t v) {
     const char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
                        static_cast<char>(v)};
     s->append(b, 4);
 }
 
-void appendBE64(std::string* s, uint64_t v) {
-    appendBE32(s, static_cast<uint32_t>(v >> 32));
-    appendBE32(s, static_cast<uint32_t>(v));
-}
-
-uint64_t readBE(const char* p, size_t n) {
-    uint64_t v = 0;
-    for (size_t i = 0; i < n; ++i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-    return v;
-}
-
-uint32_t fnv1a(const char* p, size_t n) {
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 16777619u;
-    return h;
-}
-
-// Up to kTailSize bytes of file that end at length (fewer when the file is
-// shorter); false when they cannot be read.
-bool readTail(FILE* f, uint64_t length, std::string* tail) {
-    const uint64_t n = length < kTailSize ? length : kTailSize;
-    tail->assign(static_cast<size_t>(n), '\0');
-    if (n == 0) return true;
-    if (length - n > static_cast<uint64_t>(INT64_MAX)) return false;
-    return os::seekFile(f, length - n) && std::fread(&(*tail)[0], static_cast<size_t>(n), 1, f) == 1;
-}
-
-std::string rollbackRecord(uint64_t length, const os::FileIdentity& id, const std::string& tail) {
-    std::string r(kRollbackMagic, sizeof kRollbackMagic);
-    appendBE64(&r, length);
-    appendBE64(&r, id.device);
-    appendBE64(&r, id.inode);
-    appendBE32(&r, static_cast<uint32_t>(tail.size()));
-    r += tail;
-    r.resize(kRollbackSize - 4, '\0');
-    appendBE32(&r, fnv1a(r.data(), r.size()));
-    return r;
-}
-
-// The removal is not made durable: a record that comes back after a power cut
-// can only take the file back to the complete state before its write.
-bool removeRollback(const std::string& path) { return os::removeFile(path.c_str()); }
-
-// Applies or discards the rollback record of an archive whose lock is held.
-bool applyRollback(FILE* f, const std::string& path, bool verbose) {
-    const std::string rollback = path + kRollbackSuffix;
-    os::InputFile in;
-    if (!in.open(rollback.c_str())) return true;  // none: nothing to undo
-    char r[kRollbackSize];
-    const bool complete = in.size() == kRollbackSize && in.read(r, kRollbackSize) &&
-                          std::memcmp(r, kRollbackMagic, sizeof kRollbackMagic) == 0 &&
-                          readBE(r + kRollbackSize - 4, 4) == fnv1a(r, kRollbackSize - 4);
-    in.close();
-    // An incomplete record was being written when its writer stopped, before
-    // the archive's first byte: it is simply dropped.
-    if (!complete) return removeRollback(rollback);
-    const uint64_t length = readBE(r + 8, 8);
-    os::FileIdentity id;
-    const int64_t size = os::fileSize(f);
-    if (!os::fileIdentity(f, &id) || size < 0) return false;
-    const uint64_t tailLength = readBE(r + 32, 4);
-    std::string tail;
-    const bool same = id.device == readBE(r + 16, 8) && id.inode == readBE(r + 24, 8) &&
-                      length <= static_cast<uint64_t>(size) && tailLength <= kTailSize &&
-                      tailLength == (length < kTailSize ? length : kTailSize) && readTail(f, length, &tail) &&
-                      std::memcmp(tail.data(), r + 36, static_cast<size_t>(tailLength)) == 0;
-    if (!same) {
-        if (verbose) std::printf("Removed \"%s\": it does not belong to this file.\n", rollback.c_str());
-        return removeRollback(rollback);
-    }
-    if (length < static_cast<uint64_t>(size)) {
-        if (!os::truncateFile(f, length) || !os::syncFile(f)) return false;  // the record stays for a later try
-        if (verbose) {
-            std::printf("Restored \"%s\" to its last complete state: cut back from %lld to %llu bytes.\n", path.c_str(),
-                        static_cast<long long>(size), static_cast<unsigned long long>(length));
-        }
-    }
-    return removeRollback(rollback);
-}
-
 bool lockArchive(FILE* f, const std::string& path, bool verbose) {
     os::LockResult lock = os::lockFile(f, false);
     if (lock == os::LockResult::Busy) {
         if (verbose) {
-            std::printf("Waiting for another writer to finish with \"%s\" ...\n", path.c_str());
-            std::fflush(stdout);
+            std::fprintf(stderr, "Waiting for another writer to finish with \"%s\" ...\n", path.c_str());
+            std::fflush(stderr);
         }
         lock = os::lockFile(f, true);
     }
@@ -177,7 +84,7 @@ void ResourceWriter::close() {
     if (file_) std::fclose(file_);
     file_ = nullptr;
     queue_.clear();
-    path_.clear();
+    rollbackPath_.clear();
     startLength_ = 0;
 }
 
@@ -187,12 +94,13 @@ bool ResourceWriter::open(const std::string& path, bool verbose) {
     if (!f) return false;
     // Unbuffered: the writer buffers by itself, and nothing is left in a stdio
     // buffer to be flushed after a cut-back.
-    if (std::setvbuf(f.get(), nullptr, _IONBF, 0) != 0) return false;
-    if (!lockArchive(f.get(), path, verbose) || !applyRollback(f.get(), path, verbose)) return false;
+    if (std::setvbuf(f.get(), nullptr, _IONBF, 0) != 0 || !lockArchive(f.get(), path, verbose)) return false;
+    const RollbackCheck rollback = checkRollback(f.get(), path);
+    if (!settleRollback(f.get(), path, rollback, verbose)) return false;
     const int64_t size = os::fileSize(f.get());
     if (size < 0 || std::fseek(f.get(), 0, SEEK_END) != 0) return false;
     file_ = f.release();
-    path_ = path;
+    rollbackPath_ = rollback.recordPath;
     startLength_ = static_cast<uint64_t>(size);
     return true;
 }
@@ -263,19 +171,15 @@ bool ResourceWriter::write(bool verbose) {
     bool ok = queue_.size() <= kResourceMaxEntries && startLength_ < kPositionLimit;
     // The rollback record first, durable with its name, before any byte of
     // the archive.
-    os::FileIdentity id;
-    std::string tail;
+    os::FileIdentity recordId;
+    bool recorded = false;
     if (ok) {
-        ok = os::fileIdentity(file_, &id) && readTail(file_, startLength_, &tail) && os::seekFile(file_, startLength_);
-    }
-    if (ok) {
-        const std::string rollback = path_ + kRollbackSuffix;
-        const std::string record = rollbackRecord(startLength_, id, tail);
-        FilePtr rf(os::createNewFile(rollback.c_str()));
-        if (rf) rollbackPath_ = rollback;
-        ok = rf && std::fwrite(record.data(), record.size(), 1, rf.get()) == 1 && os::syncFile(rf.get()) &&
-             std::fclose(rf.release()) == 0 && os::syncFolderOf(rollback.c_str());
-        if (!ok && verbose) std::printf("Could not write the rollback record \"%s\".\n", rollback.c_str());
+        recorded = makeRollback(file_, rollbackPath_, startLength_, &recordId);
+        if (!recorded && verbose) {
+            std::fprintf(stderr, "Could not make the rollback record \"%s\": %s.\n", rollbackPath_.c_str(),
+                         os::lastErrorText().c_str());
+        }
+        ok = recorded && os::seekFile(file_, startLength_);
     }
     if (ok) {
         os::setInterruptCutBack(file_, startLength_, rollbackPath_.c_str());
@@ -285,32 +189,39 @@ bool ResourceWriter::write(bool verbose) {
         // data out, at the cost of the disk's whole write time.
         ok = writeEntries(verbose) && std::fflush(file_) == 0;
     }
-    bool rolledBack = true;
-    if (!ok) rolledBack = os::truncateFile(file_, startLength_) && os::syncFile(file_);
-    // A record that could not be acted on stays, for the next open to apply.
-    if (!rollbackPath_.empty() && rolledBack && !removeRollback(rollbackPath_) && ok) {
+    // The file is closed, and that close checked, while a second handle
+    // keeps it open and locked: a failed close is still cut back through the
+    // open file, and the record goes only while no other writer can start.
+    FilePtr held(os::duplicateFile(file_));
+    if (held && recorded) os::setInterruptCutBack(held.get(), startLength_, rollbackPath_.c_str());
+    if (!held) {
         ok = false;
-        rolledBack = os::truncateFile(file_, startLength_) && os::syncFile(file_);
+        os::clearInterruptCutBack();
+        // The record stays: without the lock it is left for the next run,
+        // which finds nothing to cut.
+        if (recorded && os::truncateFile(file_, startLength_)) os::syncFile(file_);
+        recorded = false;
+    }
+    if (std::fclose(file_) != 0) ok = false;
+    file_ = nullptr;
+    if (recorded) {
+        bool rolledBack = ok || (os::truncateFile(held.get(), startLength_) && os::syncFile(held.get()));
+        // A record that could not be acted on stays, for the next open to apply.
+        if (rolledBack && !os::removeFileIfSame(rollbackPath_.c_str(), recordId)) {
+            if (verbose) {
+                std::fprintf(stderr, "Could not remove the rollback record \"%s\": %s.\n", rollbackPath_.c_str(),
+                             os::lastErrorText().c_str());
+            }
+            if (ok) {
+                ok = false;
+                if (os::truncateFile(held.get(), startLength_)) os::syncFile(held.get());
+            }
+        }
     }
     os::clearInterruptCutBack();
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (ok && !closed) {
-        ok = false;
-        os::truncateFile(path_.c_str(), startLength_);
-    }
+    held.reset();
     queue_.clear();
-    path_.clear();
     rollbackPath_.clear();
     startLength_ = 0;
     return ok;
-}
-
-bool restoreResourceFile(const std::string& path, bool verbose) {
-    os::InputFile probe;
-    if (!probe.open((path + kRollbackSuffix).c_str())) return true;  // no record: nothing to undo
-    probe.close();
-    FilePtr f(os::openRegularFile(path.c_str(), "rb+"));
-    if (!f || std::setvbuf(f.get(), nullptr, _IONBF, 0) != 0) return false;
-    return lockArchive(f.get(), path, verbose) && applyRollback(f.get(), path, verbose);
 }

@@ -24,9 +24,12 @@ public:
     // Closes any open file and empties the queue, then opens an existing
     // regular file for update at its end (nothing is created). The file is
     // locked against other writers until write or close; a writer that has
-    // to wait for one says so once with verbose. An interrupted earlier write
-    // is undone first (see restoreResourceFile); the write position is taken
-    // after that, with the lock held.
+    // to wait for one says so once with verbose. The rollback record of an
+    // interrupted earlier write is settled first (see ResourceRollback.h): the
+    // file is cut back when it applies, and anything at the record's name
+    // that is not a record of this tool, or is damaged or unreadable, makes
+    // the open fail (with verbose, one line on the standard error says why).
+    // The write position is taken after that, with the lock held.
     bool open(const std::string& path, bool verbose = false);
     // Queues one entry: a name of 1 to 23 characters and a non-empty path.
     // False when no file is open. Duplicate names are not checked.
@@ -36,13 +39,14 @@ public:
     // its source cannot be read, and a newline. Refuses, before writing
     // anything, more than 65535 entries and blobs past 32-bit positions.
     // Every write, flush and close is checked; on any failure the file is cut
-    // back to the length it had when opened, so earlier content is never
-    // damaged. A rollback record of that length (the file's path followed by
-    // "-rollback") is made durable before the first byte and removed after
-    // the last one, so that a writer killed midway (or a power cut) is undone
-    // by the next open or restoreResourceFile; under an os::InterruptExit an
-    // interrupt cuts the file back at once. Returns false at once (file kept
-    // open) with no file or an empty queue.
+    // back, through the open file, to the length it had when opened, so
+    // earlier content is never damaged. The rollback record of that length
+    // is made durable before the first byte and removed after the last one,
+    // so that a writer killed midway (or a power cut) is undone by the next
+    // open or restoreResourceFile; under an os::InterruptExit an interrupt
+    // cuts the file back at once. A record that cannot be made fails the
+    // write (with verbose, one line on the standard error says why). Returns
+    // false at once (file kept open) with no file or an empty queue.
     bool write(bool verbose);
     bool writeQuiet() { return write(false); }
     void close();
@@ -56,15 +60,6 @@ private:
 
     FILE* file_ = nullptr;
     std::vector<PendingResource> queue_;
-    std::string path_;
     uint64_t startLength_ = 0;
-    std::string rollbackPath_;  // set while a rollback record exists
+    std::string rollbackPath_;  // the rollback record's name, beside the real file
 };
-
-// Brings an archive file back to its last complete state when a writer was
-// stopped midway (killed, crashed, power lost): the file is cut back to the
-// length its rollback record holds, and with verbose one line says so. A
-// record that belongs to another file or to other content is removed without
-// touching the file. Waits for a writer that holds the file. False when a
-// record applies but cannot be applied or removed.
-bool restoreResourceFile(const std::string& path, bool verbose);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace os {
 
@@ -86,5 +87,43 @@ void clearInterruptCutBack();
 // "point:N", the process stops itself (as by SIGSTOP) the first (N-th) time it
 // passes there, so that a test can signal it at a known moment.
 void stopPointForTest(const char* point);
+
+// The host's text for why the last call of this layer that failed on this
+// thread failed (under POSIX, errno's message). Ask right after the call.
+std::string lastErrorText();
+
+// The absolute path, every symbolic link resolved, of the open file that path
+// leads to. False when it cannot be told, or when path no longer leads to
+// that file.
+bool realPathOf(FILE* file, const char* path, std::string* out);
+
+// What a name is, a symbolic link not followed.
+enum class NameKind { Missing, RegularFile, Link, Directory, Other };
+struct NamedFile {
+    NameKind kind = NameKind::Missing;  // Missing also for a name too long to exist
+    uint64_t size = 0;                  // of a regular file
+    FileIdentity identity;              // of whatever is there
+    std::string head;                   // a regular file's first bytes, at most the number asked for
+};
+// Looks at the name path without following a link and, for a regular file,
+// reads its first maxBytes bytes through the opening it checked, without
+// blocking. False when the name or the file cannot be read.
+bool readNamedFile(const char* path, size_t maxBytes, NamedFile* out);
+
+// Creates a new file at path holding the n bytes of data, durable with its
+// name. Where the file system allows it the name appears with the whole
+// content at once; elsewhere the file is created and written in one write.
+// Fails when anything, a link included, has that name. id (when not null)
+// gets the new file's identity.
+bool createFileWith(const char* path, const void* data, size_t n, FileIdentity* id);
+
+// Removes the regular file at path only while it is still the file of that
+// identity (a link is not followed).
+bool removeFileIfSame(const char* path, const FileIdentity& id);
+
+// Another handle on the same open file: the same position, lock and access.
+// Closing one of them leaves the file open, and locked, through the other.
+// Null when it cannot be made.
+FILE* duplicateFile(FILE* file);
 
 }  // namespace os

@@ -39,6 +39,8 @@ TEST(Hex, ReadsEightDigits) {
         {"", 0},
         {"00000000", 0},
         {"ffffffff", 0xFFFFFFFFu},
+        {"1234567", 0},
+        {"99999999", 0x99999999u},
     };
     for (const auto& c : cases) EXPECT_EQ(hexToU32(c.text), c.value) << c.text;
 }

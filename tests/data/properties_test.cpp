@@ -84,6 +84,8 @@ TEST(IniDocument, LinesAsWritten) {
     ASSERT_TRUE(ini.parse("key = value\r\n;c=1\n#c=1\n[Video] ; comment\nw=640\n[Audio]\nv=1=2\nempty=\n[Last]"));
     EXPECT_EQ(ini.get("", "key ", ""), " value");
     EXPECT_EQ(ini.get("", "c", "none"), "none");
+    EXPECT_EQ(ini.get("", ";c", "none"), "none");  // a comment line is no entry of its whole text either
+    EXPECT_EQ(ini.get("", "#c", "none"), "none");
     EXPECT_EQ(ini.get("", "w", ""), "640");  // the commented header is neither header nor entry
     EXPECT_EQ(ini.get("Audio", "v", ""), "1=2");
     EXPECT_EQ(ini.get("Audio", "empty", "none"), "none");
@@ -92,6 +94,7 @@ TEST(IniDocument, LinesAsWritten) {
     ini.add("[Audio]", "n", "3");
     ini.add("[New]", "k", "v");
     ini.add("[New]", "#k", "v");
+    ini.add("[New]", ";k", "v");
     ini.add("[New]", "k2", "");
     EXPECT_EQ(ini.get("Audio", "v", ""), "1=2");
     EXPECT_EQ(ini.get("Audio", "n", ""), "3");

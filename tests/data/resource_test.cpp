@@ -1,3 +1,4 @@
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "engine/data/ResourceEntry.h"
 #include "engine/data/ResourceReader.h"
+#include "engine/data/ResourceRollback.h"
 #include "engine/data/ResourceWriter.h"
 #include "tests/data/DataTestUtil.h"
 
@@ -310,6 +312,12 @@ TEST_F(ResourceTest, ReaderRefusesWhatIsNotAnArchive) {
     writeFile(archive, good + trailer(1));
     EXPECT_TRUE(r.open(archive));
     EXPECT_TRUE(r.isOpen());
+    // An index with nothing before it: the file is exactly index and trailer.
+    writeFile(archive, record("n", 0, 0) + trailer(1));
+    ASSERT_TRUE(r.open(archive));
+    std::vector<std::string> names;
+    r.list(&names);
+    EXPECT_EQ(names, std::vector<std::string>{"n"});
 }
 
 // Offsets and lengths from the file are not trusted: a record whose blob
@@ -372,6 +380,63 @@ TEST_F(ResourceTest, NamesMatchWholeAndCaseSensitive) {
     std::vector<std::string> names;
     r.list(&names);
     EXPECT_EQ(names, std::vector<std::string>{"solo"});
+}
+
+// The rule for cutting: a rollback record of the file's identity and tail
+// applies unless the file now ends in a complete archive whose index and
+// blobs all lie at or after the recorded length. The reader reads the
+// archive that ends at the record's length while it applies.
+TEST_F(ResourceTest, RollbackAppliesUnlessALaterArchiveEndsTheFile) {
+    writeFile(dir / "early.src", "early");
+    writeFile(archive, "");
+    {
+        ResourceWriter w;
+        ASSERT_TRUE(w.open(archive));
+        ASSERT_TRUE(w.add("early", dir / "early.src"));
+        ASSERT_TRUE(w.writeQuiet());
+    }
+    const std::string before = readFile(archive);
+    const auto at = static_cast<uint32_t>(before.size());
+    char* real = realpath(archive.c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    const std::string recordPath = std::string(real) + kRollbackSuffix;
+    free(real);
+    const std::string late = scrambled("late");
+    const struct {
+        const char* what;
+        std::string after;  // what follows the recorded length
+        bool applies;
+    } cases[] = {
+        {"nothing", "", true},
+        {"a killed pack's bytes", patternBytes(5000, 9), true},
+        {"a later archive from the length on", late + record("late", at, 4) + trailer(1), false},
+        {"a later archive after other bytes", "junk" + late + record("late", at + 4, 4) + trailer(1), false},
+        {"an index right at the length, its entry empty", record("late", at, 0) + trailer(1), false},
+        {"a later archive with a blob before the length", late + record("late", at - 1, 4) + trailer(1), true},
+        {"a blob that runs into the index", late + record("late", at, 5) + trailer(1), true},
+        {"an index that begins before the length", late + record("late", at, 4) + trailer(2), true},
+        {"a later archive and a byte more", late + record("late", at, 4) + trailer(1) + "x", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(archive, before + c.after);
+        FILE* f = std::fopen(archive.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        os::FileIdentity id;
+        ASSERT_TRUE(makeRollback(f, recordPath, before.size(), &id));
+        const RollbackCheck check = checkRollback(f, archive);
+        std::fclose(f);
+        EXPECT_EQ(check.recordPath, recordPath);
+        EXPECT_EQ(check.state, c.applies ? RollbackState::Applies : RollbackState::Changed);
+        EXPECT_EQ(check.length, before.size());
+        ResourceReader reader;
+        ASSERT_TRUE(reader.open(archive));
+        std::vector<std::string> names;
+        reader.list(&names);
+        EXPECT_EQ(names, std::vector<std::string>{c.applies ? "early" : "late"});
+        EXPECT_EQ(readFile(archive), before + c.after);  // read, not changed
+        ASSERT_EQ(unlink(recordPath.c_str()), 0);
+    }
 }
 
 // Read system calls of this process so far, from the kernel's I/O counters.

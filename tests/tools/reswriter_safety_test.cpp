@@ -2,10 +2,8 @@
 // writers on one archive, writers killed or interrupted at known points of a
 // pack (the tool's QUILL_TEST_STOP_AT hook stops it there), and the rollback
 // record that lets the next run undo a killed one.
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,114 +15,25 @@
 #include <gtest/gtest.h>
 
 #include "tests/data/DataTestUtil.h"
+#include "tests/tools/ArchiveFixture.h"
 #include "tests/tools/LayoutReader.h"
+#include "tests/tools/ToolProcess.h"
 
 using datatest::patternBytes;
 using datatest::readFile;
 using datatest::TempDir;
 using datatest::writeFile;
+using tooltest::adding;
+using tooltest::exists;
+using tooltest::fileSize;
+using tooltest::restored;
+using tooltest::runTool;
+using tooltest::waitEnd;
+using tooltest::waitStopped;
 
 namespace {
 
-// Starts the tool with its standard output going to outPath.
-pid_t startTool(const std::vector<std::string>& args, const std::string& outPath, const std::string& stopAt = "") {
-    std::vector<std::string> all = {QUILL_EXE_PATH, "/resWriter"};
-    all.insert(all.end(), args.begin(), args.end());
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) dup2(fd, 1);
-        if (stopAt.empty()) {
-            unsetenv("QUILL_TEST_STOP_AT");
-        } else {
-            setenv("QUILL_TEST_STOP_AT", stopAt.c_str(), 1);
-        }
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-// The exit code, or 1000 + the signal that ended the process.
-int waitEnd(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    return WIFSIGNALED(status) ? 1000 + WTERMSIG(status) : -1;
-}
-
-bool waitStopped(pid_t pid) {
-    int status = 0;
-    return waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status);
-}
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
-
-uint64_t fileSize(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
-}
-
-std::string adding(const std::string& path) { return "Adding \"" + path + "\" ... \n"; }
-
-class ResWriterSafety : public ::testing::Test {
-protected:
-    TempDir dir;
-    std::string archive = dir / "res.bin";
-    std::string rollback = archive + "-rollback";
-    std::string head = patternBytes(1000, 51);
-    std::string before;  // head and the earlier archive
-
-    // The file holds head, then an earlier archive of e1 and e2.
-    void makeEarlierArchive() {
-        writeFile(dir / "e1", patternBytes(5000, 52));
-        writeFile(dir / "e2", patternBytes(70000, 53));
-        writeFile(dir / "early.properties", "e1=" + (dir / "e1") + "\ne2=" + (dir / "e2") + "\n");
-        writeFile(archive, head);
-        ASSERT_EQ(
-            datatest::runProgram({QUILL_EXE_PATH, "/resWriter", "-f=" + archive, "-a=" + (dir / "early.properties")})
-                .exitCode,
-            0);
-        before = readFile(archive);
-    }
-
-    // The earlier archive ends the file again, byte for byte.
-    void expectEarlierArchive() {
-        EXPECT_EQ(readFile(archive), before);
-        EXPECT_FALSE(exists(rollback));
-        layout::Reader r;
-        ASSERT_TRUE(r.open(archive));
-        EXPECT_EQ(r.start, head.size());
-        std::string out;
-        ASSERT_TRUE(r.find("e1") && r.read(*r.find("e1"), &out));
-        EXPECT_EQ(out, readFile(dir / "e1"));
-        ASSERT_TRUE(r.find("e2") && r.read(*r.find("e2"), &out));
-        EXPECT_EQ(out, readFile(dir / "e2"));
-    }
-
-    // Two 3 MiB sources and a small one, packed in that order; the large
-    // sources are read, and their blobs written, in several pieces.
-    std::string bigProperties() {
-        writeFile(dir / "big1", patternBytes(3 << 20, 54));
-        writeFile(dir / "big2", patternBytes(3 << 20, 55));
-        writeFile(dir / "small", "small");
-        const std::string p = dir / "big.properties";
-        writeFile(p, "big1=" + (dir / "big1") + "\nbig2=" + (dir / "big2") + "\nsmall=" + (dir / "small") + "\n");
-        return p;
-    }
-};
-
-std::string restored(const std::string& archive, uint64_t from, uint64_t to) {
-    return "Restored \"" + archive + "\" to its last complete state: cut back from " + std::to_string(from) + " to " +
-           std::to_string(to) + " bytes.\n";
-}
+using ResWriterSafety = tooltest::ArchiveFixture;
 
 // Stopped while reading a source (the third piece read, after the first
 // ones went out), in the middle of a blob, and between the two halves of the index, then killed: the next run,
@@ -141,7 +50,8 @@ TEST_F(ResWriterSafety, KilledWriterIsUndoneByTheNextRun) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stopAt + std::string(c.nextIsPack ? " then pack" : " then list"));
         writeFile(archive, before);
-        const pid_t pid = startTool({"-f=" + archive, "-a=" + bigProps}, dir / "out1", c.stopAt);
+        const pid_t pid =
+            tooltest::startTool({"-f=" + archive, "-a=" + bigProps}, dir / "out1", dir / "err1", {c.stopAt});
         ASSERT_TRUE(waitStopped(pid));
         const uint64_t partial = fileSize(archive);
         EXPECT_GT(partial, before.size());
@@ -153,15 +63,16 @@ TEST_F(ResWriterSafety, KilledWriterIsUndoneByTheNextRun) {
         EXPECT_FALSE(damaged.open(archive) && damaged.start == head.size());
 
         if (!c.nextIsPack) {
-            const auto r = datatest::runProgram({QUILL_EXE_PATH, "/resWriter", "-f=" + archive});
+            const auto r = runTool(dir.path(), {"-f=" + archive});
             EXPECT_EQ(r.exitCode, 0);
-            EXPECT_EQ(r.out, restored(archive, partial, before.size()) + "Displaying all keys :\ne1\ne2\n");
+            EXPECT_EQ(r.out, "Displaying all keys :\ne1\ne2\n");
+            EXPECT_EQ(r.err, restored(archive, partial, before.size()));
             expectEarlierArchive();
         } else {
-            const auto r = datatest::runProgram(
-                {QUILL_EXE_PATH, "/resWriter", "-f=" + archive, "-a=" + (dir / "late.properties")});
+            const auto r = runTool(dir.path(), {"-f=" + archive, "-a=" + (dir / "late.properties")});
             EXPECT_EQ(r.exitCode, 0);
-            EXPECT_EQ(r.out, restored(archive, partial, before.size()) + adding(dir / "late"));
+            EXPECT_EQ(r.out, adding(dir / "late"));
+            EXPECT_EQ(r.err, restored(archive, partial, before.size()));
             const std::string now = readFile(archive);
             EXPECT_EQ(now.substr(0, before.size()), before);
             layout::Reader late;
@@ -174,8 +85,9 @@ TEST_F(ResWriterSafety, KilledWriterIsUndoneByTheNextRun) {
             expectEarlierArchive();
         }
         // A run after that finds nothing to undo.
-        EXPECT_EQ(datatest::runProgram({QUILL_EXE_PATH, "/resWriter", "-f=" + archive}).out,
-                  "Displaying all keys :\ne1\ne2\n");
+        const auto again = runTool(dir.path(), {"-f=" + archive});
+        EXPECT_EQ(again.out, "Displaying all keys :\ne1\ne2\n");
+        EXPECT_EQ(again.err, "");
     }
 }
 
@@ -191,7 +103,8 @@ TEST_F(ResWriterSafety, InterruptedPackLeavesTheFileAsItWas) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.stopAt) + " " + strsignal(c.sig));
         writeFile(archive, before);
-        const pid_t pid = startTool({"-f=" + archive, "-a=" + bigProps}, dir / "out1", c.stopAt);
+        const pid_t pid =
+            tooltest::startTool({"-f=" + archive, "-a=" + bigProps}, dir / "out1", dir / "err1", {c.stopAt});
         ASSERT_TRUE(waitStopped(pid));
         kill(pid, c.sig);  // delivered when the process goes on
         kill(pid, SIGCONT);
@@ -210,15 +123,17 @@ TEST_F(ResWriterSafety, StaleRollbackRecordsAreNotApplied) {
     const struct {
         const char* what;
         Spoil spoil;
-    } cases[] = {{"record of another file", kOtherFile},
-                 {"content before the recorded length changed", kChangedContent},
-                 {"unfinished record", kUnfinished}};
+        off_t unfinishedLength;
+    } cases[] = {{"record of another file", kOtherFile, 0},
+                 {"content before the recorded length changed", kChangedContent, 0},
+                 {"unfinished record", kUnfinished, 50},
+                 {"unfinished record, its magic only", kUnfinished, 8}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // A real record, left by a writer killed mid-blob.
         const std::string target = c.spoil == kOtherFile ? other : archive;
         writeFile(target, before);
-        const pid_t pid = startTool({"-f=" + target, "-a=" + bigProps}, dir / "out1", "blob");
+        const pid_t pid = tooltest::startTool({"-f=" + target, "-a=" + bigProps}, dir / "out1", dir / "err1", {"blob"});
         ASSERT_TRUE(waitStopped(pid));
         kill(pid, SIGKILL);
         waitEnd(pid);
@@ -234,11 +149,11 @@ TEST_F(ResWriterSafety, StaleRollbackRecordsAreNotApplied) {
             writeFile(archive, spoilt);
         } else {
             spoilt = readFile(archive);
-            ASSERT_EQ(truncate(rollback.c_str(), 50), 0);
+            ASSERT_EQ(truncate(rollback.c_str(), c.unfinishedLength), 0);
         }
-        const auto r = datatest::runProgram({QUILL_EXE_PATH, "/resWriter", "-f=" + archive});
+        const auto r = runTool(dir.path(), {"-f=" + archive});
         const std::string removed = "Removed \"" + rollback + "\": it does not belong to this file.\n";
-        EXPECT_EQ(r.out.substr(0, r.out.find("Displaying")), c.spoil == kUnfinished ? "" : removed);
+        EXPECT_EQ(r.err, c.spoil == kUnfinished ? "" : removed);
         EXPECT_EQ(readFile(archive), spoilt);
         EXPECT_FALSE(exists(rollback));
     }
@@ -283,14 +198,15 @@ TEST_F(ResWriterSafety, TwoWritersTakeTurns) {
     for (bool stopFirst : {true, false}) {
         SCOPED_TRACE(stopFirst ? "first stopped mid-blob" : "started together");
         writeFile(archive, head);
-        const pid_t a =
-            startTool({"-f=" + archive, "-a=" + (dir / "a.properties")}, dir / "outA", stopFirst ? "blob" : "");
+        const pid_t a = tooltest::startTool({"-f=" + archive, "-a=" + (dir / "a.properties")}, dir / "outA",
+                                            dir / "errA", {stopFirst ? "blob" : ""});
         if (stopFirst) {
             ASSERT_TRUE(waitStopped(a));
         }
-        const pid_t b = startTool({"-f=" + archive, "-a=" + (dir / "b.properties")}, dir / "outB");
+        const pid_t b =
+            tooltest::startTool({"-f=" + archive, "-a=" + (dir / "b.properties")}, dir / "outB", dir / "errB");
         if (stopFirst) {
-            for (int i = 0; i < 3000 && readFile(dir / "outB").find("Waiting") == std::string::npos; ++i) {
+            for (int i = 0; i < 3000 && readFile(dir / "errB").find("Waiting") == std::string::npos; ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             kill(a, SIGCONT);
@@ -310,13 +226,17 @@ TEST_F(ResWriterSafety, TwoWritersTakeTurns) {
         layout::Reader& rb = aFirst ? last : first;
         if (stopFirst) {
             EXPECT_TRUE(aFirst);
-            EXPECT_EQ(readFile(dir / "outB"), waiting + addingB);
+            EXPECT_EQ(readFile(dir / "outB"), addingB);
+            EXPECT_EQ(readFile(dir / "errB"), waiting);
             EXPECT_EQ(readFile(dir / "outA"), addingA);
+            EXPECT_EQ(readFile(dir / "errA"), "");
         } else {
             // Only the second to take the lock may have waited, once.
-            const std::string outA = readFile(dir / "outA"), outB = readFile(dir / "outB");
-            EXPECT_TRUE(outA == addingA || (!aFirst && outA == waiting + addingA)) << outA;
-            EXPECT_TRUE(outB == addingB || (aFirst && outB == waiting + addingB)) << outB;
+            const std::string errA = readFile(dir / "errA"), errB = readFile(dir / "errB");
+            EXPECT_EQ(readFile(dir / "outA"), addingA);
+            EXPECT_EQ(readFile(dir / "outB"), addingB);
+            EXPECT_TRUE(errA == "" || (!aFirst && errA == waiting)) << errA;
+            EXPECT_TRUE(errB == "" || (aFirst && errB == waiting)) << errB;
         }
         ASSERT_EQ(ra.entries.size(), 4u);
         ASSERT_EQ(rb.entries.size(), 3u);
@@ -353,8 +273,10 @@ TEST_F(ResWriterSafety, WritersStartedTogether) {
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
         writeFile(archive, head);
-        const pid_t a = startTool({"-f=" + archive, "-a=" + (dir / "a.properties")}, dir / "outA");
-        const pid_t b = startTool({"-f=" + archive, "-a=" + (dir / "b.properties")}, dir / "outB");
+        const pid_t a =
+            tooltest::startTool({"-f=" + archive, "-a=" + (dir / "a.properties")}, dir / "outA", dir / "errA");
+        const pid_t b =
+            tooltest::startTool({"-f=" + archive, "-a=" + (dir / "b.properties")}, dir / "outB", dir / "errB");
         EXPECT_EQ(waitEnd(a), 0);
         EXPECT_EQ(waitEnd(b), 0);
         layout::Reader last, first;

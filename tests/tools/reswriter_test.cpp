@@ -1,7 +1,9 @@
 // The archive tool as a user runs it: "quillomir /resWriter ..." in a child
 // process, its standard output and exit code checked, the archive read back.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -129,9 +131,14 @@ TEST_F(ResWriterTool, PropertiesLineRules) {
         {"first key wins, comments skipped", "b=" + d + "two.png\n#a=x\na=" + d + "one.png\nb=" + d + "three.png\n",
          "a\nb\n"},
         {"last line without a line feed", "a=" + d + "one.png", "a\n"},
-        {"short, keyless and valueless lines skipped", "a=\n=x\nab\n;c=" + d + "one.png\nc=" + d + "three.png\n",
-         "c\n"},
+        {"the shortest line, a source named in the working folder", "a=b\n", "a\n"},
+        {"short, keyless and valueless lines skipped",
+         "a=\n=x\nab\n=" + d + "one.png\nab=\n;c=" + d + "one.png\nc=" + d + "three.png\n", "c\n"},
     };
+    // The tool runs in the test's folder, where b is.
+    writeFile(dir / "b", "bee");
+    char* cwd = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         writeFile(archive, "");
@@ -140,6 +147,8 @@ TEST_F(ResWriterTool, PropertiesLineRules) {
         EXPECT_EQ(r.exitCode, 0) << r.out;
         EXPECT_EQ(runTool({"-f=" + archive}).out, "Displaying all keys :\n" + c.listing);
     }
+    ASSERT_EQ(chdir(cwd), 0);
+    free(cwd);
     ResourceReader reader;
     ASSERT_TRUE(reader.open(archive));
     std::string out;
@@ -157,29 +166,43 @@ TEST_F(ResWriterTool, PropertiesLineRules) {
     EXPECT_EQ(out, "22");
 }
 
-// Names over 23 characters are each named on the console and skipped, the
-// others packed; the run ends with 203. When nothing is left to pack, the
-// message says so and the file keeps its content.
+// Names over 23 bytes (a name of 12 two-byte UTF-8 characters among them)
+// are each named on the console and skipped, the others packed; the run ends
+// with 203. When nothing is left to pack, the message says so and the file
+// keeps its content.
 TEST_F(ResWriterTool, OverLongNamesAreNamedAndSkipped) {
     const std::string earlier = patternBytes(300, 41);
     writeFile(dir / "src", "payload");
+    writeFile(dir / "src2", "second payload");
+    std::string e12, e11;
+    for (int i = 0; i < 12; ++i) e12 += "\xC3\xA9";  // é
+    e11 = e12.substr(2) + "a";
     const std::string n23(23, 'a'), n24(24, 'b'), n40(40, 'c');
     const auto skipped = [](const std::string& n) {
-        return "Skipped \"" + n + "\": the name is longer than 23 characters.\n";
+        return "Skipped \"" + n + "\": the name is longer than 23 bytes.\n";
     };
     writeFile(archive, earlier);
-    writeFile(props,
-              n40 + "=" + (dir / "src") + "\n" + n24 + "=" + (dir / "src") + "\n" + n23 + "=" + (dir / "src") + "\n");
+    writeFile(props, n40 + "=" + (dir / "src") + "\n" + n24 + "=" + (dir / "src") + "\n" + n23 + "=" + (dir / "src") +
+                         "\n" + e12 + "=" + (dir / "src") + "\n" + e11 + "=" + (dir / "src2") + "\n");
     RunResult r = runTool(pack());
     EXPECT_EQ(r.exitCode, 203);
-    EXPECT_EQ(r.out, skipped(n24) + skipped(n40) + adding(dir / "src"));
-    EXPECT_EQ(runTool({"-f=" + archive}).out, "Displaying all keys :\n" + n23 + "\n");
+    EXPECT_EQ(r.out, skipped(n24) + skipped(n40) + skipped(e12) + adding(dir / "src") + adding(dir / "src2"));
+    EXPECT_EQ(runTool({"-f=" + archive}).out, "Displaying all keys :\n" + n23 + "\n" + e11 + "\n");
     ResourceReader reader;
     ASSERT_TRUE(reader.open(archive));
     std::string out;
     ASSERT_TRUE(reader.read(n23, &out));
     EXPECT_EQ(out, "payload");
+    ASSERT_TRUE(reader.read(e11, &out));
+    EXPECT_EQ(out, "second payload");
     EXPECT_EQ(readFile(archive).substr(0, earlier.size()), earlier);
+
+    // One name refused is enough for 203.
+    writeFile(archive, earlier);
+    writeFile(props, n24 + "=" + (dir / "src") + "\n" + n23 + "=" + (dir / "src") + "\n");
+    r = runTool(pack());
+    EXPECT_EQ(r.exitCode, 203);
+    EXPECT_EQ(r.out, skipped(n24) + adding(dir / "src"));
 
     writeFile(archive, earlier);
     writeFile(props, n24 + "=" + (dir / "src") + "\n" + n40 + "=" + (dir / "src") + "\n");
@@ -264,8 +287,9 @@ TEST_F(ResWriterTool, ListingRefusesWhatIsNotAnArchive) {
 TEST_F(ResWriterTool, LaterOptionsReplaceEarlierOnes) {
     writeFile(dir / "a", "x");
     writeFile(props, "a=" + (dir / "a") + "\n");
-    const RunResult r = runTool({"-f=" + (dir / "absent"), "-a=" + (dir / "absent.properties"), "ignored",
-                                 "-f=" + archive, "-a=" + props, "-f="});
+    const RunResult r =
+        runTool({"-f=" + (dir / "absent"), "-a=" + (dir / "absent.properties"), "ignored", "-f=" + archive,
+                 "-a=" + props, "-f=", "-f+" + (dir / "absent"), "-a:" + (dir / "absent.properties")});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, adding(dir / "a"));
     EXPECT_EQ(runTool({"-f=" + archive}).out, "Displaying all keys :\na\n");

@@ -7,6 +7,7 @@
 
 #include "engine/data/FileUtils.h"
 #include "engine/data/ResourceReader.h"
+#include "engine/data/ResourceRollback.h"
 #include "engine/data/ResourceWriter.h"
 #include "engine/os/File.h"
 
@@ -59,8 +60,7 @@ int pack(const std::string& bFile, const std::string& pFile) {
     size_t refused = 0;
     for (const auto& kv : files) {
         if (writer.add(kv.first, kv.second)) continue;
-        std::printf("Skipped \"%s\": the name is longer than %zu characters.\n", kv.first.c_str(),
-                    kResourceNameBlock - 1);
+        std::printf("Skipped \"%s\": the name is longer than %zu bytes.\n", kv.first.c_str(), kResourceNameBlock - 1);
         ++refused;
     }
     int result = refused > 0 ? kExitRefused : kExitOk;
@@ -75,7 +75,9 @@ int pack(const std::string& bFile, const std::string& pFile) {
 }
 
 int list(const std::string& bFile) {
-    restoreResourceFile(bFile, true);  // an interrupted write is undone before the listing
+    // An interrupted write is undone before the listing, unless another run
+    // is writing; the reader then reads the file's last complete state.
+    restoreResourceFile(bFile, true);
     std::printf("Displaying all keys :\n");
     ResourceReader reader;
     if (!reader.open(bFile)) {

@@ -3,11 +3,15 @@
 //   /resWriter -f=<bFile> -a=<pFile>   packs every file named in pFile
 //   /resWriter -f=<bFile>              lists the entry names of bFile
 // Exit codes: 0 done (or usage), 200 properties file unreadable or without a
-// usable line, 201 archive file cannot be opened for writing, 202 writing
-// failed or was interrupted by SIGINT, SIGTERM or SIGHUP (the archive file is
-// left as it was), 203 entries with names over 23 characters were skipped
+// usable line, 201 archive file cannot be opened for writing, or what has the
+// name of its rollback record cannot be settled (not a record of this tool,
+// damaged, unreadable), 202 writing failed (the rollback record could not be
+// made, for one) or was interrupted by SIGINT, SIGTERM or SIGHUP (the archive
+// file is left as it was), 203 entries with names over 23 bytes were skipped
 // (the others are packed), 300 archive cannot be read. Packing and listing
-// first undo a write that was stopped midway, saying so in one line.
+// first undo a write that was stopped midway; a listing does not wait for a
+// writer at work and lists the archive's last complete state. Lines about
+// the rollback record and waiting go to the standard error.
 #include "engine/data/Properties.h"
 
 int resWriterMain(int argc, char** argv);

@@ -313,7 +313,7 @@ TEST_F(RateConversion, BuffersCompleteWhenTheirConvertedFramesHavePlayed) {
 }
 
 // Whatever the source's sample size and channels, the converter gets the
-// same left and right frames.
+// same left and right frames; each channel's volume scales what comes out.
 TEST_F(RateConversion, SampleSizeAndChannelsReachTheConverterAlike) {
     std::vector<int16_t> mono(3000);
     for (size_t i = 0; i < mono.size(); ++i) {
@@ -353,6 +353,19 @@ TEST_F(RateConversion, SampleSizeAndChannelsReachTheConverterAlike) {
         } else {
             EXPECT_EQ(played, first);
         }
+    }
+
+    install(48000, 2);
+    os::AudioDevice* d = open(pcm(1, 22050));
+    os::audioSetVolume(d, 0xFFFF0000u | 0x4000u);
+    Buf b(pcm16(mono));
+    queue(d, b);
+    os::audioTestPump(8000);
+    const auto played = os::audioTestPlayed(os::audioTestSerial(d));
+    ASSERT_EQ(played.size(), first.size());
+    for (size_t i = 0; i < played.size(); i += 2) {
+        ASSERT_LE(std::abs(played[i] - first[i] * 0x4000 / 65535.0), 1.0) << i;
+        ASSERT_EQ(played[i + 1], first[i + 1]) << i;
     }
 }
 

@@ -52,8 +52,6 @@ uint32_t gcd(uint32_t a, uint32_t b) {
     return a;
 }
 
-}  // namespace
-
 // The streaming converter of a device whose rate differs from the output's.
 // Everything it needs is allocated by create, on the caller's thread; the
 // mixing thread only runs it.
@@ -196,6 +194,8 @@ bool RateConverter::step(const float* src, uint32_t n, uint32_t* given) {
     outFill = static_cast<uint32_t>(got);
     return true;
 }
+
+}  // namespace
 
 class AudioDevice {
 public:

@@ -8,6 +8,14 @@
 // played its AUDIO_BUFFER_DONE bit is set and the device's callback gets an
 // AudioMessage::Done for it. The callback runs on the mixing thread with the
 // layer's lock held: it must not call any function of this header.
+//
+// A device of another rate than the output's goes through a streaming
+// resampler; its buffer is played once its last frame, converted, has been.
+// When the device's queue runs dry, what the resampler still holds is played
+// out at once; a buffer written later goes on where the frames played so far
+// lead, so that buffers that each run dry give the frames of one buffer of
+// them all. A reset or close drops what the resampler holds. A device of the
+// output's rate plays its samples as they are.
 #include <atomic>
 #include <cstdint>
 

@@ -21,6 +21,10 @@ bool audioIsTestDevice();
 // Mixes frames output frames now, firing completion callbacks on this thread.
 void audioTestPump(uint32_t frames);
 
+// Records on (the default once installed) or off: off, the test device only
+// mixes, as the real one does (for measurements).
+void audioTestRecord(bool on);
+
 // Serial number of an open device: 1 for the first device opened after the
 // test device was installed, then 2, 3... 0 for an unknown device.
 uint32_t audioTestSerial(AudioDevice* device);

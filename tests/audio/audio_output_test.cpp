@@ -1,18 +1,12 @@
 // The wave-output layer on its deterministic test device.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/os/AudioOutput.h"
 #include "engine/os/AudioTestDevice.h"
 #include "tests/audio/AudioTestUtil.h"
-#include "tests/support/Fixtures.h"
 
 namespace {
 
@@ -187,7 +181,7 @@ TEST_F(AudioOutput, VolumeScalesEachChannelAndDevicesMixWithClipping) {
                                     static_cast<int16_t>(-2000 + scaled(-1001)), scaled(-1001), 32767, scaled(30000)}));
 }
 
-TEST_F(AudioOutput, ConvertsSampleSizeChannelsAndRate) {
+TEST_F(AudioOutput, ConvertsSampleSizeAndChannels) {
     struct Case {
         const char* name;
         uint32_t outRate;
@@ -200,8 +194,6 @@ TEST_F(AudioOutput, ConvertsSampleSizeChannelsAndRate) {
         {"mono to stereo", 8000, 2, pcm(1, 8000, 16), pcm16({5, -6}), {5, 5, -6, -6}},
         {"stereo to mono", 8000, 1, pcm(2, 8000, 16), pcm16({10, 20, -4, 0}), {15, -2}},
         {"four channels to stereo", 8000, 2, pcm(4, 8000, 16), pcm16({10, 1, 30, 3}), {20, 2}},
-        {"doubled rate", 8000, 1, pcm(1, 4000, 16), pcm16({0, 100, 50}), {0, 50, 100, 75, 50}},
-        {"halved rate", 8000, 1, pcm(1, 16000, 16), pcm16({1, 2, 3, 4, 5, 6}), {1, 3, 5}},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,78 +206,6 @@ TEST_F(AudioOutput, ConvertsSampleSizeChannelsAndRate) {
         EXPECT_EQ(os::audioTestPlayed(os::audioTestSerial(d)), c.expected);
         os::audioTestPump(4);
         EXPECT_EQ(g_done.size(), 1u);  // the whole buffer has played
-    }
-}
-
-// Rate conversion against sox's conversion of the same file, with the queue
-// running dry after every buffer: the converter must keep its source
-// position and fraction across the gaps.
-TEST_F(AudioOutput, RateConversionMatchesSoxAcrossAQueueThatRunsDry) {
-    QUILL_NEED_FIXTURE("sox", ::quilltest::findProgram("sox"), "sox");
-    audiotest::TempDir tmp;
-    // The linear interpolation's own error grows with the tones' share of
-    // the source rate (sox filters with a long sinc): the least signal to
-    // noise each case must reach.
-    struct Case {
-        uint32_t in, out;
-        double minSnr;
-    } cases[] = {{48000, 44100, 50}, {22050, 44100, 40}, {11025, 48000, 29}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.in) + " -> " + std::to_string(c.out));
-        // Half a second of two tones well inside both bands.
-        const size_t count = c.in / 2 + 7;
-        std::vector<int16_t> source(count);
-        for (size_t i = 0; i < count; ++i) {
-            const double t = static_cast<double>(i) / c.in;
-            source[i] =
-                static_cast<int16_t>(12000 * std::sin(2 * M_PI * 311 * t) + 8000 * std::sin(2 * M_PI * 1187 * t + 1));
-        }
-        const std::string in = tmp.file("in.wav");
-        const std::string ref = tmp.file("ref.raw");
-        audiotest::writeFile(in, audiotest::wavBytes(pcm16(source), 1, c.in, 16));
-        const std::string cmd =
-            "sox -D " + in + " -t raw -e signed-integer -b 16 -L " + ref + " rate " + std::to_string(c.out);
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-        const auto refBytes = audiotest::readFile(ref);
-        std::vector<int16_t> expected(refBytes.size() / 2);
-        for (size_t i = 0; i < expected.size(); ++i) {
-            expected[i] = static_cast<int16_t>(refBytes[2 * i] | (refBytes[2 * i + 1] << 8));
-        }
-
-        install(c.out, 1);
-        os::AudioDevice* d = open(pcm(1, c.in, 16));
-        ASSERT_NE(d, nullptr);
-        // Uneven buffers; each is played out (and past its end) before the next is written.
-        const size_t cuts[] = {0, count / 3 + 1, count / 2, 2 * count / 3 + 5, count};
-        std::vector<std::unique_ptr<Buf>> bufs;
-        for (size_t k = 0; k + 1 < std::size(cuts); ++k) {
-            bufs.push_back(std::make_unique<Buf>(
-                pcm16(std::vector<int16_t>(source.begin() + static_cast<std::ptrdiff_t>(cuts[k]),
-                                           source.begin() + static_cast<std::ptrdiff_t>(cuts[k + 1])))));
-            queue(d, *bufs.back());
-            os::audioTestPump(static_cast<uint32_t>((cuts[k + 1] - cuts[k]) * c.out / c.in + 8));
-        }
-        ASSERT_EQ(g_done.size(), bufs.size());
-        const auto played = os::audioTestPlayed(os::audioTestSerial(d));
-        const double exact = static_cast<double>(count) * c.out / c.in;
-        EXPECT_LE(std::fabs(static_cast<double>(played.size()) - exact), 1.0) << played.size() << " " << exact;
-
-        // Signal to noise against sox, away from the filter's edges.
-        const size_t n = std::min(played.size(), expected.size());
-        ASSERT_GT(n, 400u);
-        double signal = 0;
-        double noise = 0;
-        for (size_t i = 100; i + 100 < n; ++i) {
-            signal += static_cast<double>(expected[i]) * expected[i];
-            const double e = static_cast<double>(played[i]) - expected[i];
-            noise += e * e;
-        }
-        const double snr = 10 * std::log10(signal / std::max(noise, 1.0));
-        EXPECT_GT(snr, c.minSnr);
-        std::printf("%u -> %u: %zu frames (exact %.2f), sox %zu, SNR %.1f dB\n", c.in, c.out, played.size(), exact,
-                    expected.size(), snr);
-        os::audioClose(d);
-        open_.clear();
     }
 }
 

@@ -179,6 +179,34 @@ TEST_F(SamplePlayerTest, FinishesOnlyAfterTheLastBufferPlayedAndPauseResumesIt) 
     EXPECT_EQ(slice(os::audioTestPlayed(serial), 10000, 100), slice(data, 0, 100));
 }
 
+// A sample of half the output's rate: its buffers come back as their
+// converted frames play, so it finishes only once the last of its twice as
+// many frames has played, and a replay starts it afresh.
+TEST_F(SamplePlayerTest, ASampleOfAnotherRateFinishesAfterItsLastConvertedFrame) {
+    auto w = wavBytes(pcm16(ramp(10000)), 1, kRate / 2, 16);  // queued as 8000, 8000, 4000 bytes
+    const uint8_t s = SamplePlayer::loadWavMemory(w.data(), static_cast<uint32_t>(w.size()));
+    ASSERT_NE(s, 0);
+    const uint32_t serial = serialOf(s);
+    SamplePlayer::playSlot(s);
+    pumpFed({s}, 19990);
+    EXPECT_EQ(slotRef(s).paused.load(), 0u) << "finished before its last frames played";
+    pumpFed({s}, 1000);
+    EXPECT_EQ(slotRef(s).paused.load(), 1u);
+    EXPECT_EQ(os::audioTestPlayed(serial).size(), 20000u);
+    std::vector<uint64_t> frames;
+    for (const auto& c : os::audioTestCompletions()) {
+        if (c.serial == serial && c.length != 0) frames.push_back(c.frame);
+    }
+    EXPECT_EQ(frames, (std::vector<uint64_t>{8000, 16000, 20000}));
+
+    SamplePlayer::playSlot(s);
+    pumpFed({s}, 20500);
+    EXPECT_EQ(slotRef(s).paused.load(), 1u);
+    const auto played = os::audioTestPlayed(serial);
+    ASSERT_EQ(played.size(), 40000u);
+    EXPECT_EQ(slice(played, 20000, 20000), slice(played, 0, 20000));
+}
+
 TEST_F(SamplePlayerTest, StopAndRewindMoveOnlyThePosition) {
     const auto data = ramp(40000);  // 80000 bytes, more than the eight buffers hold
     uint8_t s = load(data);

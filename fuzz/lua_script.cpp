@@ -23,9 +23,10 @@ namespace {
 const int64_t kMemoryCap = 32 << 20;
 const int kHookEvery = 250;
 const int kHookBudget = 800;  // 200,000 VM instructions per run
-// Wall time for the whole input, compile and both chunks, so that it ends
-// within a second.
-const std::chrono::milliseconds kTimeLimit(800);
+// Wall time for the whole input, compile and both chunks. The budget above
+// runs out well within it (in about a millisecond), so the limit stops only
+// inputs whose instructions copy megabytes, such as those in fuzz/bounds.
+const std::chrono::milliseconds kTimeLimit(20);
 
 #if defined(__clang__) && defined(QUILL_FUZZING)
 __attribute__((used, section("__libfuzzer_extra_counters")))

@@ -29,7 +29,7 @@ for t in "${targets[@]}"; do
     ${FUZZ_SEED:+-seed="$FUZZ_SEED"} -artifact_prefix="$root/build-fuzz/$t-" "$work" >"$work.log" 2>&1
   rc=$?
   set -e
-  grep -E 'stat::number_of_executed_units' "$work.log" || true
+  grep -E 'stat::(number_of_executed_units|average_exec_per_sec)' "$work.log" || true
   if [[ $rc -ne 0 ]]; then
     tail -60 "$work.log"
     exit 1

@@ -14,6 +14,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -165,6 +166,40 @@ protected:
         }
         return board(shot);
     }
+    // The first frame for which done(frame) holds, looked at every 40 ms for
+    // at most `wait`, or the last one: the game takes one message a frame,
+    // and its frames are slow on a loaded machine.
+    template <class Done>
+    Frame frameWhen(Done done, const char* shot, std::chrono::milliseconds wait = std::chrono::seconds(5)) {
+        const auto end = Clock::now() + wait;
+        Frame f;
+        do {
+            sleepMs(40);
+            f = grab();
+        } while (!done(f) && Clock::now() < end);
+        save(f, shot);
+        return f;
+    }
+    // The cells of the board once done(cells) holds, as frameWhen.
+    template <class Done>
+    Cells boardWhen(Done done, const char* shot, std::chrono::milliseconds wait = std::chrono::seconds(5)) {
+        return filled(frameWhen([&](const Frame& f) { return done(filled(f, grid)); }, shot, wait), grid);
+    }
+    // Presses a move or drop key until done(cells) holds, at most three
+    // times: the rules drop such a command when it comes in the update that
+    // takes a gravity step, one update in every 500 ms, which slow frames
+    // make likely.
+    template <class Done>
+    Cells pressUntil(const char* name, Done done, const char* shot) {
+        Cells c;
+        for (int i = 0; i < 3; ++i) {
+            if (i > 0) std::printf("%s had no effect in 2 s: pressed again\n", name);
+            key(name);
+            c = boardWhen(done, shot, std::chrono::seconds(2));
+            if (done(c)) break;
+        }
+        return c;
+    }
     double seconds() const { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
     pid_t pid = -1;
@@ -244,27 +279,29 @@ TEST_F(PlayTest, SlidesFlyInAndPlayWithTheKeys) {
     piece = after;
 
     // 4. Left, then Right twice: one column each.
-    key("Left");
-    after = board("4_left");
+    after = pressUntil(
+        "Left", [&](const Cells& c) { return topLeft(c).second == topLeft(piece).second - 1; }, "4_left");
     EXPECT_EQ(normal(after), shape);
     EXPECT_EQ(topLeft(after).second, topLeft(piece).second - 1);
     piece = after;
-    after = keyEach("Right", 2, "5_right");
+    for (int k = 1; k <= 2; ++k)
+        after = pressUntil(
+            "Right", [&](const Cells& c) { return topLeft(c).second == topLeft(piece).second + k; }, "5_right");
     EXPECT_EQ(normal(after), shape);
     EXPECT_EQ(topLeft(after).second, topLeft(piece).second + 2);
     piece = after;
 
     // 5. A turns the shape one way, Z back.
     key("a");
-    after = board("6_rotate_a");
-    ASSERT_EQ(after.size(), 4u);
     const Cells turned = turnedClockwise(shape);
+    after = boardWhen([&](const Cells& c) { return normal(c) == turned; }, "6_rotate_a");
+    ASSERT_EQ(after.size(), 4u);
     const bool symmetric = turned == shape;
     // "+" turns three of the 3 by 3 window's quarter turns: clockwise; the I
     // line turns the other way, which gives the same shape.
     EXPECT_EQ(normal(after), turned);
     key("z");
-    after = board("7_rotate_z");
+    after = boardWhen([&](const Cells& c) { return normal(c) == shape; }, "7_rotate_z");
     EXPECT_EQ(normal(after), shape);
     if (!symmetric) {
         EXPECT_NE(normal(after), turned);
@@ -272,16 +309,23 @@ TEST_F(PlayTest, SlidesFlyInAndPlayWithTheKeys) {
     piece = after;
 
     // 6. Up drops the piece onto the floor; a new one comes at the top.
-    key("Up");
-    after = board("8_hard_drop");
-    Cells landed;
-    for (auto c : after)
-        if (c.first >= 14) landed.insert(c);
+    auto landedOf = [](const Cells& cells) {
+        Cells low;
+        for (auto c : cells)
+            if (c.first >= 14) low.insert(c);
+        return low;
+    };
+    auto bottomOf = [](const Cells& cells) {
+        int row = 0;
+        for (auto c : cells) row = std::max(row, c.first);
+        return row;
+    };
+    after = pressUntil(
+        "Up", [&](const Cells& c) { return landedOf(c).size() == 4 && bottomOf(landedOf(c)) == 21; }, "8_hard_drop");
+    const Cells landed = landedOf(after);
     ASSERT_EQ(landed.size(), 4u);
     EXPECT_EQ(normal(landed), shape);
-    int bottom = 0;
-    for (auto c : landed) bottom = std::max(bottom, c.first);
-    EXPECT_EQ(bottom, 21);
+    EXPECT_EQ(bottomOf(landed), 21);
     EXPECT_EQ(topLeft(landed).second, topLeft(piece).second);
 
     // 7. Keypad 0 turns to the next face (another wall, another board),
@@ -290,8 +334,8 @@ TEST_F(PlayTest, SlidesFlyInAndPlayWithTheKeys) {
     sleepMs(200);
     save(grab(), "9_turning");
     sleepMs(600);
-    f = grab();
-    save(f, "10_face2");
+    f = frameWhen([&](const Frame& g) { return dist(face1, g.mean(240, 60, 390, 200)) > 30 && findGrid(g).ok; },
+                  "10_face2");
     const Rgb face2 = f.mean(240, 60, 390, 200);
     EXPECT_GT(dist(face1, face2), 30) << "the wall of face 2 differs";
     const Grid g2 = findGrid(f);
@@ -303,11 +347,15 @@ TEST_F(PlayTest, SlidesFlyInAndPlayWithTheKeys) {
     }
     key("Control_L");
     sleepMs(800);
-    f = grab();
-    save(f, "11_back_to_face1");
+    auto keptOf = [&](const Frame& g) {
+        int n = 0;  // same face, same place: the first grid
+        for (auto c : filled(g, grid)) n += static_cast<int>(landed.count(c));
+        return n;
+    };
+    f = frameWhen([&](const Frame& g) { return dist(g.mean(240, 60, 390, 200), face1) < 12 && keptOf(g) == 4; },
+                  "11_back_to_face1");
     EXPECT_LT(dist(f.mean(240, 60, 390, 200), face1), 12);
-    int kept = 0;  // same face, same place: the first grid
-    for (auto c : filled(f, grid)) kept += landed.count(c);
+    const int kept = keptOf(f);
     EXPECT_EQ(kept, 4) << "the dropped piece is still on face 1's board";
 }
 

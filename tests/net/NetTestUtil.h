@@ -39,11 +39,13 @@ inline void napMillis(int ms) {
     nanosleep(&ts, nullptr);
 }
 
-inline int64_t realMillis() {
+inline int64_t realMicros() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
+
+inline int64_t realMillis() { return realMicros() / 1000; }
 
 // Bytes of every value, zeros included, in an order that shows shifts.
 inline std::string pattern(size_t n, uint32_t seed = 1) {

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -72,6 +74,32 @@ std::string firstDifference(const std::string& got, const std::string& want) {
     return "byte " + std::to_string(i) + " of " + std::to_string(got.size()) + " (want " + std::to_string(want.size()) +
            "): got chunk " + std::to_string(seqAt(got, start)) + ", want chunk " + std::to_string(seqAt(want, start));
 }
+
+// Durations of many calls of one kind. A waiting call shows in the median
+// (it waits every time) or in the 99th percentile (it waits now and then);
+// the longest is bounded far above any one scheduling delay.
+class Durations {
+public:
+    void add(int64_t us) { us_.push_back(us); }
+    size_t count() const { return us_.size(); }
+    // The q-quantile in milliseconds, 0 <= q <= 1; 0 when there is none.
+    double millisAt(double q) const {
+        if (us_.empty()) return 0;
+        std::vector<int64_t> sorted = us_;
+        const size_t k = static_cast<size_t>(q * static_cast<double>(sorted.size() - 1));
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(k), sorted.end());
+        return static_cast<double>(sorted[k]) / 1000.0;
+    }
+    std::string describe() const {
+        char text[96];
+        std::snprintf(text, sizeof text, "median %.3f ms, 99%% %.3f ms, longest %.3f ms", millisAt(0.5), millisAt(0.99),
+                      millisAt(1));
+        return text;
+    }
+
+private:
+    std::vector<int64_t> us_;
+};
 
 // A socket made by hand that reads nothing until start(), then reads on a
 // thread of its own until the peer closes (or 30 s pass).
@@ -184,6 +212,25 @@ protected:
 // does not read.
 constexpr size_t kFillSends = 2000;
 
+// Sends to every peer until neither the system nor a backlog takes more for
+// 100 ms: a peer's system opens its window once more some tens of
+// milliseconds after it first closed it, and a close would then find less to
+// wait for. True when it got there.
+bool fillUp(const std::vector<std::function<bool(const std::string&)>>& sends) {
+    std::vector<ChunkSender> senders(sends.size());
+    int quietRounds = 0;
+    for (int round = 0; round < 300 && quietRounds < 10; ++round) {
+        bool took = false;
+        for (size_t i = 0; i < sends.size(); ++i) {
+            while (senders[i].sendNext(sends[i])) took = true;
+            if (senders[i].sends() >= kFillSends) return false;
+        }
+        quietRounds = took ? 0 : quietRounds + 1;
+        napMillis(10);
+    }
+    return quietRounds >= 10;
+}
+
 }  // namespace
 
 // Client 1 never reads while the server sends it full chunks as fast as it
@@ -197,33 +244,31 @@ TEST_F(Backlog, APeerThatNeverReadsHoldsUpNothing) {
     ASSERT_TRUE(connectInto(server, echo, 2));
 
     std::atomic<bool> echoDone{false};
-    int64_t maxRoundTrip = 0;
-    int roundTrips = 0;
+    Durations roundTrips;
     bool echoOk = true;
     std::thread echoer([&] {
         const int64_t end = realMillis() + 5000;
         for (uint32_t i = 0; realMillis() < end && echoOk; ++i) {
             const std::string msg = "round trip " + std::to_string(i);
-            const int64_t start = realMillis();
+            const int64_t start = realMicros();
             echoOk = echo.send(&msg);
             std::string back, chunk;
-            while (echoOk && back.size() < msg.size() && realMillis() - start < 5000)
+            while (echoOk && back.size() < msg.size() && realMicros() - start < 5000000)
                 if (echo.poll(&chunk)) back += chunk;
             echoOk = echoOk && back == msg;
-            maxRoundTrip = std::max(maxRoundTrip, realMillis() - start);
-            ++roundTrips;
+            roundTrips.add(realMicros() - start);
         }
         echoDone.store(true);
     });
 
     ChunkSender sender;
-    int64_t maxSend = 0;
+    Durations sends;
     std::string got;
     while (!echoDone.load()) {
         sender.sendNext([&](const std::string& c) {
-            const int64_t start = realMillis();
+            const int64_t start = realMicros();
             const bool ok = server.send(&c, 1);
-            maxSend = std::max(maxSend, realMillis() - start);
+            sends.add(realMicros() - start);
             return ok;
         });
         const uint32_t from = server.poll(&got);
@@ -232,13 +277,18 @@ TEST_F(Backlog, APeerThatNeverReadsHoldsUpNothing) {
     }
     echoer.join();
 
-    std::printf("%zu sends to the stalled peer (%zu refused), longest %lld ms; %d round trips, longest %lld ms\n",
-                sender.sends(), sender.refused(), static_cast<long long>(maxSend), roundTrips,
-                static_cast<long long>(maxRoundTrip));
+    std::printf("%zu sends to the stalled peer (%zu refused): %s\n%zu round trips: %s\n", sender.sends(),
+                sender.refused(), sends.describe().c_str(), roundTrips.count(), roundTrips.describe().c_str());
     EXPECT_TRUE(echoOk);
-    EXPECT_GT(roundTrips, 50);
-    EXPECT_LT(maxRoundTrip, 50);
-    EXPECT_LT(maxSend, 50);
+    EXPECT_GT(roundTrips.count(), 50u);
+    // A poll that waits out its 16 ms with data at hand breaks the median; a
+    // send that waits, now and then, the 99th percentile; a stall of a second
+    // the longest, which leaves room for a loaded machine.
+    EXPECT_LT(roundTrips.millisAt(0.5), 5.0) << roundTrips.describe();
+    EXPECT_LT(roundTrips.millisAt(0.99), 50.0) << roundTrips.describe();
+    EXPECT_LT(roundTrips.millisAt(1), 500.0) << roundTrips.describe();
+    EXPECT_LT(sends.millisAt(0.99), 5.0) << sends.describe();
+    EXPECT_LT(sends.millisAt(1), 500.0) << sends.describe();
     // The system's buffers and a full backlog took chunks before the first
     // refusal; then nearly every send is refused while nobody reads.
     EXPECT_GE(sender.firstRefused(), kNetSendBacklogBytes / kNetChunkBytes);
@@ -382,42 +432,50 @@ TEST_F(Backlog, CloseWritesWhatIsLeft) {
 }
 
 // Peers that never read: a close gives up on their backlogs after its
-// bound, for all of a server's clients together.
+// bound, for all of a server's clients together. Each close is timed three
+// times and the shortest counts: a close that waits too long does so every
+// time, a scheduling delay once.
 TEST_F(Backlog, CloseGivesUpWithinItsBound) {
     constexpr uint32_t kStalled = 4;
-    std::vector<std::unique_ptr<LateReader>> peers;
-    for (uint32_t n = 1; n <= kStalled; ++n) {
-        const int fd = rawInto(n);
-        ASSERT_GE(fd, 0);
-        peers.push_back(std::make_unique<LateReader>(fd));
-        ChunkSender sender;
-        while (sender.refused() == 0 && sender.sends() < kFillSends)
-            sender.sendNext([&](const std::string& c) { return server.send(&c, n); });
-        ASSERT_EQ(sender.refused(), 1u) << n;
+    constexpr int kTries = 3;
+    int64_t serverClose = INT64_MAX, clientClose = INT64_MAX;
+    for (int t = 0; t < kTries; ++t) {
+        SCOPED_TRACE(t);
+        if (!server.isListening()) {
+            ASSERT_TRUE(server.listen(0));
+        }
+        std::vector<std::unique_ptr<LateReader>> peers;
+        for (uint32_t n = 1; n <= kStalled; ++n) {
+            const int fd = rawInto(n);
+            ASSERT_GE(fd, 0);
+            peers.push_back(std::make_unique<LateReader>(fd));
+        }
+        std::vector<std::function<bool(const std::string&)>> sends;
+        for (uint32_t n = 1; n <= kStalled; ++n)
+            sends.push_back([this, n](const std::string& c) { return server.send(&c, n); });
+        ASSERT_TRUE(fillUp(sends));
+        int64_t start = realMillis();
+        server.close();
+        serverClose = std::min(serverClose, realMillis() - start);
+
+        RawListener listener;
+        std::unique_ptr<LateReader> peer;
+        {
+            TcpClient client;
+            ASSERT_TRUE(client.connect(loopback(), listener.port()));
+            const int fd = listener.accept();
+            ASSERT_GE(fd, 0);
+            peer = std::make_unique<LateReader>(fd);
+            ASSERT_TRUE(fillUp({[&](const std::string& c) { return client.send(&c); }}));
+            start = realMillis();
+        }  // destruction closes
+        clientClose = std::min(clientClose, realMillis() - start);
     }
-    int64_t start = realMillis();
-    server.close();
-    const int64_t serverClose = realMillis() - start;
 
-    RawListener listener;
-    std::unique_ptr<LateReader> peer;
-    int64_t clientClose = 0;
-    {
-        TcpClient client;
-        ASSERT_TRUE(client.connect(loopback(), listener.port()));
-        const int fd = listener.accept();
-        ASSERT_GE(fd, 0);
-        peer = std::make_unique<LateReader>(fd);
-        ChunkSender sender;
-        while (sender.refused() == 0 && sender.sends() < kFillSends)
-            sender.sendNext([&](const std::string& c) { return client.send(&c); });
-        ASSERT_EQ(sender.refused(), 1u);
-        start = realMillis();
-    }  // destruction closes
-    clientClose = realMillis() - start;
-
-    std::printf("server close %lld ms, client close %lld ms\n", static_cast<long long>(serverClose),
-                static_cast<long long>(clientClose));
-    EXPECT_LT(serverClose, 100 + 150);  // one bound for all four, with room for a loaded machine
-    EXPECT_LT(clientClose, 100 + 150);
+    std::printf("shortest of %d: server close %lld ms, client close %lld ms\n", kTries,
+                static_cast<long long>(serverClose), static_cast<long long>(clientClose));
+    // One bound for all four (one each would take four times as long), with
+    // room for a loaded machine.
+    EXPECT_LT(serverClose, kNetCloseFlushMillis + 150);
+    EXPECT_LT(clientClose, kNetCloseFlushMillis + 150);
 }

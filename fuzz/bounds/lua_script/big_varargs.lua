@@ -1,0 +1,1 @@
+local s = "x" for i = 1, 22 do s = s .. s end local function g(n, ...) if n == 0 then while true do mix(...) end end return g(n - 1, s, ...) end g(2000)

@@ -141,6 +141,11 @@ int bestLag(const std::vector<int16_t>& played, const std::vector<int16_t>& ref)
     return best;
 }
 
+struct Rates {
+    uint32_t in, out;
+};
+const Rates kRates[] = {{11025, 48000}, {22050, 44100}, {48000, 44100}, {44100, 48000}};
+
 class RateConversion : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -166,29 +171,34 @@ protected:
         ASSERT_TRUE(os::audioPrepare(d, &b.header));
         ASSERT_TRUE(os::audioWrite(d, &b.header));
     }
+    // For each pair of kRates: check(rates, source, ref, device) with the
+    // stereo sweep at the source rate, sox's conversion of it to the output
+    // rate, and a device of the source rate on an output of the other.
+    template <typename Check>
+    void eachSweep(Check check) {
+        QUILL_NEED_FIXTURE("sox", ::quilltest::findProgram("sox"), "sox");
+        audiotest::TempDir tmp;
+        for (const Rates& c : kRates) {
+            SCOPED_TRACE(std::to_string(c.in) + " -> " + std::to_string(c.out));
+            const auto source = sweepAndTone(c.in);
+            const auto ref = soxConvert(tmp, source, c.in, c.out);
+            ASSERT_FALSE(ref.empty());
+
+            install(c.out, 2);
+            os::AudioDevice* d = open(pcmFormat(2, c.in));
+            ASSERT_NE(d, nullptr);
+            check(c, source, ref, d);
+            if (HasFatalFailure()) return;
+        }
+    }
     std::vector<os::AudioDevice*> open_;
 };
-
-struct Rates {
-    uint32_t in, out;
-};
-const Rates kRates[] = {{11025, 48000}, {22050, 44100}, {48000, 44100}, {44100, 48000}};
 
 // Uneven buffers, all queued ahead (as the sample player keeps its queue),
 // mixed in uneven steps: the stream is converted as one.
 TEST_F(RateConversion, MatchesSoxOnASweepAndATone) {
-    QUILL_NEED_FIXTURE("sox", ::quilltest::findProgram("sox"), "sox");
-    audiotest::TempDir tmp;
-    for (const Rates& c : kRates) {
-        SCOPED_TRACE(std::to_string(c.in) + " -> " + std::to_string(c.out));
-        const auto source = sweepAndTone(c.in);
+    eachSweep([&](const Rates& c, const auto& source, const auto& ref, os::AudioDevice* d) {
         const size_t count = source.size() / 2;
-        const auto ref = soxConvert(tmp, source, c.in, c.out);
-        ASSERT_FALSE(ref.empty());
-
-        install(c.out, 2);
-        os::AudioDevice* d = open(pcmFormat(2, c.in));
-        ASSERT_NE(d, nullptr);
         const size_t cuts[] = {0, 1, 4000, 4003, count / 2 + 17, count};
         std::vector<std::unique_ptr<Buf>> bufs;
         for (size_t k = 0; k + 1 < std::size(cuts); ++k) {
@@ -210,7 +220,7 @@ TEST_F(RateConversion, MatchesSoxOnASweepAndATone) {
                     played.size() / 2, ref.size() / 2, lag, snr.whole, snr.worstWindow, snr.worstAt);
         EXPECT_GE(snr.whole, 50.0);
         EXPECT_GE(snr.worstWindow, 40.0);
-    }
+    });
 }
 
 // Each buffer is played out (and past its end) before the next is written:
@@ -218,18 +228,8 @@ TEST_F(RateConversion, MatchesSoxOnASweepAndATone) {
 // at its place, so the frame count is that of one buffer and, away from the
 // gaps, the output is sox's conversion of the whole.
 TEST_F(RateConversion, KeepsItsPlaceAcrossAQueueThatRunsDry) {
-    QUILL_NEED_FIXTURE("sox", ::quilltest::findProgram("sox"), "sox");
-    audiotest::TempDir tmp;
-    for (const Rates& c : kRates) {
-        SCOPED_TRACE(std::to_string(c.in) + " -> " + std::to_string(c.out));
-        const auto source = sweepAndTone(c.in);
+    eachSweep([&](const Rates& c, const auto& source, const auto& ref, os::AudioDevice* d) {
         const size_t count = source.size() / 2;
-        const auto ref = soxConvert(tmp, source, c.in, c.out);
-        ASSERT_FALSE(ref.empty());
-
-        install(c.out, 2);
-        os::AudioDevice* d = open(pcmFormat(2, c.in));
-        ASSERT_NE(d, nullptr);
         const size_t cuts[] = {0, count / 3 + 1, count / 2, 2 * count / 3 + 5, count};
         std::vector<std::unique_ptr<Buf>> bufs;
         std::vector<size_t> gaps;  // output frames at which a buffer follows a dry queue
@@ -258,7 +258,7 @@ TEST_F(RateConversion, KeepsItsPlaceAcrossAQueueThatRunsDry) {
                     c.out, played.size() / 2, exact, snr.whole, snr.worstWindow, snr.worstAt);
         EXPECT_GE(snr.whole, 50.0);
         EXPECT_GE(snr.worstWindow, 40.0);
-    }
+    });
 }
 
 // A buffer completes once its last frame, converted, has played: the sample

@@ -1,13 +1,16 @@
 #pragma once
-// Helpers of the audio tests: WAV images in memory, temporary folders and
-// reading installed sound files.
+// Helpers of the audio tests: WAV images in memory, output formats and
+// buffers, temporary folders and reading installed sound files.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "engine/os/AudioOutput.h"
 
 namespace audiotest {
 
@@ -53,6 +56,28 @@ inline std::vector<uint8_t> wavBytes(const std::vector<uint8_t>& data, uint16_t 
     put32(v, 40, static_cast<uint32_t>(data.size()));
     return v;
 }
+
+// Plain PCM of the given shape.
+inline os::AudioFormat pcmFormat(uint16_t channels, uint32_t rate, uint16_t bits = 16) {
+    os::AudioFormat f;
+    f.formatTag = os::AUDIO_FORMAT_PCM;
+    f.channels = channels;
+    f.samplesPerSec = rate;
+    f.bitsPerSample = bits;
+    f.blockAlign = static_cast<uint16_t>(channels * bits / 8);
+    f.avgBytesPerSec = rate * f.blockAlign;
+    return f;
+}
+
+// An output buffer with its own bytes.
+struct Buf {
+    std::vector<uint8_t> bytes;
+    os::AudioBuffer header;
+    explicit Buf(std::vector<uint8_t> b) : bytes(std::move(b)) {
+        header.data = bytes.data();
+        header.length = static_cast<uint32_t>(bytes.size());
+    }
+};
 
 // 16-bit samples as little-endian bytes.
 inline std::vector<uint8_t> pcm16(const std::vector<int16_t>& samples) {

@@ -10,18 +10,9 @@
 
 namespace {
 
+using audiotest::Buf;
 using audiotest::pcm16;
-
-os::AudioFormat pcm(uint16_t channels, uint32_t rate, uint16_t bits) {
-    os::AudioFormat f;
-    f.formatTag = os::AUDIO_FORMAT_PCM;
-    f.channels = channels;
-    f.samplesPerSec = rate;
-    f.bitsPerSample = bits;
-    f.blockAlign = static_cast<uint16_t>(channels * bits / 8);
-    f.avgBytesPerSec = rate * f.blockAlign;
-    return f;
-}
+using audiotest::pcmFormat;
 
 struct Done {
     os::AudioBuffer* buffer;
@@ -32,16 +23,6 @@ std::vector<Done> g_done;
 void onMessage(os::AudioDevice*, os::AudioMessage message, void* instance, os::AudioBuffer* buffer) {
     if (message == os::AudioMessage::Done) g_done.push_back({buffer, instance});
 }
-
-// A buffer with its own bytes.
-struct Buf {
-    std::vector<uint8_t> bytes;
-    os::AudioBuffer header;
-    explicit Buf(std::vector<uint8_t> b) : bytes(std::move(b)) {
-        header.data = bytes.data();
-        header.length = static_cast<uint32_t>(bytes.size());
-    }
-};
 
 class AudioOutput : public ::testing::Test {
 protected:
@@ -90,12 +71,12 @@ TEST(AudioFormat, OnlyPlainPcmWithConsistentBlockAlignIsSupported) {
         f.bitsPerSample = c.bits;
         EXPECT_EQ(os::audioFormatSupported(f), c.ok) << c.tag << " " << c.channels << " " << c.bits;
     }
-    EXPECT_EQ(os::audioOpen(pcm(1, 8000, 24), nullptr, nullptr), nullptr);
+    EXPECT_EQ(os::audioOpen(pcmFormat(1, 8000, 24), nullptr, nullptr), nullptr);
 }
 
 TEST_F(AudioOutput, BuffersPlayInOrderAndCompleteWhenTheirLastFramePlayed) {
     int tag = 0;
-    os::AudioDevice* d = open(pcm(1, 8000, 16), &tag);
+    os::AudioDevice* d = open(pcmFormat(1, 8000, 16), &tag);
     ASSERT_NE(d, nullptr);
     Buf a(pcm16({1, 2, 3, 4})), empty(std::vector<uint8_t>{}), b(pcm16({5, 6, 7, 8, 9, 10}));
     queue(d, a);
@@ -131,7 +112,7 @@ TEST_F(AudioOutput, BuffersPlayInOrderAndCompleteWhenTheirLastFramePlayed) {
 }
 
 TEST_F(AudioOutput, PauseKeepsThePositionAndResetReturnsEveryBuffer) {
-    os::AudioDevice* d = open(pcm(1, 8000, 16));
+    os::AudioDevice* d = open(pcmFormat(1, 8000, 16));
     Buf a(pcm16({1, 2, 3, 4, 5, 6})), b(pcm16({7, 8}));
     queue(d, a);
     queue(d, b);
@@ -162,8 +143,8 @@ TEST_F(AudioOutput, PauseKeepsThePositionAndResetReturnsEveryBuffer) {
 
 TEST_F(AudioOutput, VolumeScalesEachChannelAndDevicesMixWithClipping) {
     install(8000, 2);
-    os::AudioDevice* d = open(pcm(2, 8000, 16));
-    os::AudioDevice* e = open(pcm(1, 8000, 16));
+    os::AudioDevice* d = open(pcmFormat(2, 8000, 16));
+    os::AudioDevice* e = open(pcmFormat(1, 8000, 16));
     EXPECT_EQ(os::audioGetVolume(d), 0xFFFFFFFFu);
     os::audioSetVolume(d, 0x0000FFFFu);  // left full, right silent
     os::audioSetVolume(e, 127u * 257u | (127u * 257u) << 16);
@@ -190,10 +171,10 @@ TEST_F(AudioOutput, ConvertsSampleSizeAndChannels) {
         std::vector<uint8_t> bytes;
         std::vector<int16_t> expected;
     } cases[] = {
-        {"8-bit unsigned", 8000, 1, pcm(1, 8000, 8), {128, 255, 0, 129}, {0, 127 * 256, -128 * 256, 256}},
-        {"mono to stereo", 8000, 2, pcm(1, 8000, 16), pcm16({5, -6}), {5, 5, -6, -6}},
-        {"stereo to mono", 8000, 1, pcm(2, 8000, 16), pcm16({10, 20, -4, 0}), {15, -2}},
-        {"four channels to stereo", 8000, 2, pcm(4, 8000, 16), pcm16({10, 1, 30, 3}), {20, 2}},
+        {"8-bit unsigned", 8000, 1, pcmFormat(1, 8000, 8), {128, 255, 0, 129}, {0, 127 * 256, -128 * 256, 256}},
+        {"mono to stereo", 8000, 2, pcmFormat(1, 8000, 16), pcm16({5, -6}), {5, 5, -6, -6}},
+        {"stereo to mono", 8000, 1, pcmFormat(2, 8000, 16), pcm16({10, 20, -4, 0}), {15, -2}},
+        {"four channels to stereo", 8000, 2, pcmFormat(4, 8000, 16), pcm16({10, 1, 30, 3}), {20, 2}},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,7 +191,7 @@ TEST_F(AudioOutput, ConvertsSampleSizeAndChannels) {
 }
 
 TEST_F(AudioOutput, TestDeviceCannotBeSwitchedWhileADeviceIsOpen) {
-    os::AudioDevice* d = open(pcm(1, 8000, 16));
+    os::AudioDevice* d = open(pcmFormat(1, 8000, 16));
     ASSERT_NE(d, nullptr);
     EXPECT_FALSE(os::audioUseTestDevice(false));
     EXPECT_TRUE(os::audioIsTestDevice());

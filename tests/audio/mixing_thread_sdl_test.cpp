@@ -76,14 +76,7 @@ int posix_memalign(void** p, size_t align, size_t n) {
 
 namespace {
 
-struct Buf {
-    std::vector<uint8_t> bytes;
-    os::AudioBuffer header;
-    explicit Buf(std::vector<uint8_t> b) : bytes(std::move(b)) {
-        header.data = bytes.data();
-        header.length = static_cast<uint32_t>(bytes.size());
-    }
-};
+using audiotest::Buf;
 
 TEST(MixingThread, NeverAllocates) {
 #ifdef QUILL_OWN_ALLOCATOR
@@ -104,15 +97,8 @@ TEST(MixingThread, NeverAllocates) {
     };
     std::vector<Voice> voices;
     for (const Kind& k : kinds) {
-        os::AudioFormat f;
-        f.formatTag = os::AUDIO_FORMAT_PCM;
-        f.channels = k.channels;
-        f.samplesPerSec = k.rate;
-        f.bitsPerSample = k.bits;
-        f.blockAlign = static_cast<uint16_t>(k.channels * k.bits / 8);
-        f.avgBytesPerSec = k.rate * f.blockAlign;
         Voice v;
-        v.device = os::audioOpen(f, nullptr, nullptr);
+        v.device = os::audioOpen(audiotest::pcmFormat(k.channels, k.rate, k.bits), nullptr, nullptr);
         ASSERT_NE(v.device, nullptr);
         for (size_t frames : {700u, 1500u, 4000u}) {
             auto samples = audiotest::ramp(frames * k.channels);

@@ -34,13 +34,7 @@ TEST(NoDevice, StartUpFailsAndEverythingElseGoesOn) {
     music.unload();
     EXPECT_EQ(musicVolume.load(), 100u);
 
-    os::AudioFormat f;
-    f.formatTag = os::AUDIO_FORMAT_PCM;
-    f.channels = 2;
-    f.samplesPerSec = 44100;
-    f.bitsPerSample = 16;
-    f.blockAlign = 4;
-    EXPECT_EQ(os::audioOpen(f, nullptr, nullptr), nullptr);
+    EXPECT_EQ(os::audioOpen(audiotest::pcmFormat(2, 44100), nullptr, nullptr), nullptr);
     SamplePlayer::shutdown();
 }
 

@@ -18,18 +18,9 @@
 
 namespace {
 
+using audiotest::Buf;
 using audiotest::pcm16;
-
-os::AudioFormat pcm(uint16_t channels, uint32_t rate, uint16_t bits = 16) {
-    os::AudioFormat f;
-    f.formatTag = os::AUDIO_FORMAT_PCM;
-    f.channels = channels;
-    f.samplesPerSec = rate;
-    f.bitsPerSample = bits;
-    f.blockAlign = static_cast<uint16_t>(channels * bits / 8);
-    f.avgBytesPerSec = rate * f.blockAlign;
-    return f;
-}
+using audiotest::pcmFormat;
 
 std::vector<const os::AudioBuffer*> g_done;
 
@@ -39,15 +30,6 @@ void onMessage(os::AudioDevice*, os::AudioMessage message, void*, os::AudioBuffe
 
 // The output frame at which source frame n falls, rounded half up.
 uint64_t outFrameOf(uint64_t n, uint32_t in, uint32_t out) { return (n * out + in / 2) / in; }
-
-struct Buf {
-    std::vector<uint8_t> bytes;
-    os::AudioBuffer header;
-    explicit Buf(std::vector<uint8_t> b) : bytes(std::move(b)) {
-        header.data = bytes.data();
-        header.length = static_cast<uint32_t>(bytes.size());
-    }
-};
 
 // Interleaved frames [from, to) of a source as a buffer.
 std::unique_ptr<Buf> piece(const std::vector<int16_t>& source, uint16_t channels, size_t from, size_t to) {
@@ -159,6 +141,11 @@ int bestLag(const std::vector<int16_t>& played, const std::vector<int16_t>& ref)
     return best;
 }
 
+struct Rates {
+    uint32_t in, out;
+};
+const Rates kRates[] = {{11025, 48000}, {22050, 44100}, {48000, 44100}, {44100, 48000}};
+
 class RateConversion : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -184,29 +171,34 @@ protected:
         ASSERT_TRUE(os::audioPrepare(d, &b.header));
         ASSERT_TRUE(os::audioWrite(d, &b.header));
     }
+    // For each pair of kRates: check(rates, source, ref, device) with the
+    // stereo sweep at the source rate, sox's conversion of it to the output
+    // rate, and a device of the source rate on an output of the other.
+    template <typename Check>
+    void eachSweep(Check check) {
+        QUILL_NEED_FIXTURE("sox", ::quilltest::findProgram("sox"), "sox");
+        audiotest::TempDir tmp;
+        for (const Rates& c : kRates) {
+            SCOPED_TRACE(std::to_string(c.in) + " -> " + std::to_string(c.out));
+            const auto source = sweepAndTone(c.in);
+            const auto ref = soxConvert(tmp, source, c.in, c.out);
+            ASSERT_FALSE(ref.empty());
+
+            install(c.out, 2);
+            os::AudioDevice* d = open(pcmFormat(2, c.in));
+            ASSERT_NE(d, nullptr);
+            check(c, source, ref, d);
+            if (HasFatalFailure()) return;
+        }
+    }
     std::vector<os::AudioDevice*> open_;
 };
-
-struct Rates {
-    uint32_t in, out;
-};
-const Rates kRates[] = {{11025, 48000}, {22050, 44100}, {48000, 44100}, {44100, 48000}};
 
 // Uneven buffers, all queued ahead (as the sample player keeps its queue),
 // mixed in uneven steps: the stream is converted as one.
 TEST_F(RateConversion, MatchesSoxOnASweepAndATone) {
-    QUILL_NEED_FIXTURE("sox", ::quilltest::findProgram("sox"), "sox");
-    audiotest::TempDir tmp;
-    for (const Rates& c : kRates) {
-        SCOPED_TRACE(std::to_string(c.in) + " -> " + std::to_string(c.out));
-        const auto source = sweepAndTone(c.in);
+    eachSweep([&](const Rates& c, const auto& source, const auto& ref, os::AudioDevice* d) {
         const size_t count = source.size() / 2;
-        const auto ref = soxConvert(tmp, source, c.in, c.out);
-        ASSERT_FALSE(ref.empty());
-
-        install(c.out, 2);
-        os::AudioDevice* d = open(pcm(2, c.in));
-        ASSERT_NE(d, nullptr);
         const size_t cuts[] = {0, 1, 4000, 4003, count / 2 + 17, count};
         std::vector<std::unique_ptr<Buf>> bufs;
         for (size_t k = 0; k + 1 < std::size(cuts); ++k) {
@@ -228,7 +220,7 @@ TEST_F(RateConversion, MatchesSoxOnASweepAndATone) {
                     played.size() / 2, ref.size() / 2, lag, snr.whole, snr.worstWindow, snr.worstAt);
         EXPECT_GE(snr.whole, 50.0);
         EXPECT_GE(snr.worstWindow, 40.0);
-    }
+    });
 }
 
 // Each buffer is played out (and past its end) before the next is written:
@@ -236,18 +228,8 @@ TEST_F(RateConversion, MatchesSoxOnASweepAndATone) {
 // at its place, so the frame count is that of one buffer and, away from the
 // gaps, the output is sox's conversion of the whole.
 TEST_F(RateConversion, KeepsItsPlaceAcrossAQueueThatRunsDry) {
-    QUILL_NEED_FIXTURE("sox", ::quilltest::findProgram("sox"), "sox");
-    audiotest::TempDir tmp;
-    for (const Rates& c : kRates) {
-        SCOPED_TRACE(std::to_string(c.in) + " -> " + std::to_string(c.out));
-        const auto source = sweepAndTone(c.in);
+    eachSweep([&](const Rates& c, const auto& source, const auto& ref, os::AudioDevice* d) {
         const size_t count = source.size() / 2;
-        const auto ref = soxConvert(tmp, source, c.in, c.out);
-        ASSERT_FALSE(ref.empty());
-
-        install(c.out, 2);
-        os::AudioDevice* d = open(pcm(2, c.in));
-        ASSERT_NE(d, nullptr);
         const size_t cuts[] = {0, count / 3 + 1, count / 2, 2 * count / 3 + 5, count};
         std::vector<std::unique_ptr<Buf>> bufs;
         std::vector<size_t> gaps;  // output frames at which a buffer follows a dry queue
@@ -276,7 +258,7 @@ TEST_F(RateConversion, KeepsItsPlaceAcrossAQueueThatRunsDry) {
                     c.out, played.size() / 2, exact, snr.whole, snr.worstWindow, snr.worstAt);
         EXPECT_GE(snr.whole, 50.0);
         EXPECT_GE(snr.worstWindow, 40.0);
-    }
+    });
 }
 
 // A buffer completes once its last frame, converted, has played: the sample
@@ -287,7 +269,7 @@ TEST_F(RateConversion, BuffersCompleteWhenTheirConvertedFramesHavePlayed) {
     for (const Rates& c : cases) {
         SCOPED_TRACE(std::to_string(c.in) + " -> " + std::to_string(c.out));
         install(c.out, 1);
-        os::AudioDevice* d = open(pcm(1, c.in));
+        os::AudioDevice* d = open(pcmFormat(1, c.in));
         ASSERT_NE(d, nullptr);
         const auto data = audiotest::ramp(1801);
         Buf a(pcm16(std::vector<int16_t>(data.begin(), data.begin() + 1000)));
@@ -331,10 +313,10 @@ TEST_F(RateConversion, SampleSizeAndChannelsReachTheConverterAlike) {
         os::AudioFormat format;
         std::vector<uint8_t> bytes;
     } cases[] = {
-        {"mono", pcm(1, 22050), pcm16(mono)},
-        {"8-bit mono", pcm(1, 22050, 8), eight},
-        {"stereo", pcm(2, 22050), spread(2)},
-        {"six channels", pcm(6, 22050), spread(6)},
+        {"mono", pcmFormat(1, 22050), pcm16(mono)},
+        {"8-bit mono", pcmFormat(1, 22050, 8), eight},
+        {"stereo", pcmFormat(2, 22050), spread(2)},
+        {"six channels", pcmFormat(6, 22050), spread(6)},
     };
     std::vector<int16_t> first;
     for (Case& c : cases) {
@@ -356,7 +338,7 @@ TEST_F(RateConversion, SampleSizeAndChannelsReachTheConverterAlike) {
     }
 
     install(48000, 2);
-    os::AudioDevice* d = open(pcm(1, 22050));
+    os::AudioDevice* d = open(pcmFormat(1, 22050));
     os::audioSetVolume(d, 0xFFFF0000u | 0x4000u);
     Buf b(pcm16(mono));
     queue(d, b);
@@ -378,7 +360,7 @@ TEST_F(RateConversion, PauseKeepsAndResetDropsWhatTheConverterHolds) {
     auto x = piece(source, 2, 0, 6000);
     auto y = piece(source, 2, 9000, 15000);
     auto playedAlone = [&] {
-        os::AudioDevice* d = open(pcm(2, 22050));
+        os::AudioDevice* d = open(pcmFormat(2, 22050));
         queue(d, *x);
         os::audioTestPump(13000);
         return os::audioTestPlayed(os::audioTestSerial(d));
@@ -387,7 +369,7 @@ TEST_F(RateConversion, PauseKeepsAndResetDropsWhatTheConverterHolds) {
     ASSERT_EQ(alone.size(), 2u * 12000);
     close();
 
-    os::AudioDevice* d = open(pcm(2, 22050));
+    os::AudioDevice* d = open(pcmFormat(2, 22050));
     const uint32_t serial = os::audioTestSerial(d);
     queue(d, *x);
     os::audioTestPump(3001);
@@ -420,7 +402,7 @@ TEST_F(RateConversion, ExtremeRatesStillComplete) {
     for (uint32_t rate : rates) {
         SCOPED_TRACE(rate);
         install(44100, 2);
-        os::AudioDevice* d = open(pcm(2, rate));
+        os::AudioDevice* d = open(pcmFormat(2, rate));
         ASSERT_NE(d, nullptr);
         Buf b(pcm16(audiotest::ramp(2 * 3000)));
         queue(d, b);

@@ -4,21 +4,19 @@
 // the memory is taken (the resident size stays small); pictures at the
 // limit still read.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <zlib.h>
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "engine/graphics/Image.h"
+#include "tests/graphics/picture_folder.h"
 #include "tests/graphics/picture_samples.h"
 
 namespace {
 
 using samples::Bytes;
-namespace fs = std::filesystem;
 
 // Peak resident size of this process in MiB since the last resetPeak
 // (VmHWM of /proc/self/status); -1 when it cannot be read.
@@ -70,24 +68,9 @@ Bytes jpegClaiming(uint16_t width, uint16_t height) {
     return samples::jpegClaiming(samples::makeJpeg(spec), width, height);
 }
 
-class PictureLimits : public testing::Test {
+class PictureLimits : public picturetest::PictureFolder {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "quill-limits-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    std::string write(const std::string& name, const Bytes& data) const {
-        const std::string path = (dir / name).string();
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-        return path;
-    }
-    fs::path dir;
+    PictureLimits() : PictureFolder("quill-limits") {}
 };
 
 TEST(PictureLimit, IsDocumentedValue) {

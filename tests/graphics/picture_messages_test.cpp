@@ -3,16 +3,15 @@
 // one line of its own shows exactly that line on its standard error, and
 // nothing when the read succeeds despite the library's warnings.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 
 #include "engine/graphics/Image.h"
+#include "tests/graphics/picture_folder.h"
 #include "tests/graphics/picture_samples.h"
 #include "tests/support/ChildProcess.h"
 
@@ -21,24 +20,9 @@ namespace {
 using samples::Bytes;
 namespace fs = std::filesystem;
 
-class PictureMessages : public testing::Test {
+class PictureMessages : public picturetest::PictureFolder {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "quill-messages-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    std::string write(const std::string& name, const Bytes& data) const {
-        const std::string path = (dir / name).string();
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-        return path;
-    }
-    fs::path dir;
+    PictureMessages() : PictureFolder("quill-messages") {}
 };
 
 // The caller's one line for a failed load, as the game writes it.

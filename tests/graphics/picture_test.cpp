@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/graphics/Image.h"
+#include "tests/graphics/picture_folder.h"
 #include "tests/graphics/picture_samples.h"
 
 namespace {
@@ -37,28 +38,9 @@ bool loadBytes(Image& img, const Bytes& data, ImageType type) {
     return img.loadMemory(data.empty() ? "" : reinterpret_cast<const char*>(data.data()), unsigned(data.size()), type);
 }
 
-class PictureFiles : public testing::Test {
+class PictureFiles : public picturetest::PictureFolder {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "quill-picture-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    std::string path(const std::string& name) const { return (dir / name).string(); }
-    std::string write(const std::string& name, const Bytes& data) const {
-        std::ofstream out(path(name), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-        return path(name);
-    }
-    Bytes read(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
-    fs::path dir;
+    PictureFiles() : PictureFolder("quill-picture") {}
 };
 
 Image& patternImage(Image& img, int w, int h, bool varyAlpha) {

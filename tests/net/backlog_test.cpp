@@ -158,36 +158,6 @@ private:
     std::atomic<bool> done_{false};
 };
 
-// A listener made by hand for the engine's client to connect to.
-class RawListener {
-public:
-    // receiveBuffer: the accepted sockets' receive buffer, 0 for the default.
-    explicit RawListener(int receiveBuffer = 0) {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (receiveBuffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = loopback();
-        socklen_t len = sizeof(a);
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 && ::listen(fd_, 4) == 0 &&
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            port_ = ntohs(a.sin_port);
-    }
-    ~RawListener() { close(fd_); }
-    RawListener(const RawListener&) = delete;
-    RawListener& operator=(const RawListener&) = delete;
-    uint16_t port() const { return port_; }
-    int accept() {
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, 5000) != 1) return -1;
-        return accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    }
-
-private:
-    int fd_ = -1;
-    uint16_t port_ = 0;
-};
-
 class Backlog : public ::testing::Test {
 protected:
     void SetUp() override {

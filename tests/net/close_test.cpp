@@ -81,51 +81,6 @@ private:
 // the peer does not read, whatever the system's buffer tuning.
 constexpr int kSmallReceiveBuffer = 4096;
 
-// A socket connected by hand to the port; receiveBuffer 0 for the default.
-int connectPeer(uint16_t port, int receiveBuffer) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (receiveBuffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = loopback();
-    a.sin_port = htons(port);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// A listener made by hand for the engine's client; its connections get
-// the receive buffer given (0: the default).
-class Listener {
-public:
-    explicit Listener(int receiveBuffer) {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (receiveBuffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = loopback();
-        socklen_t len = sizeof(a);
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 && ::listen(fd_, 4) == 0 &&
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            port_ = ntohs(a.sin_port);
-    }
-    ~Listener() { close(fd_); }
-    Listener(const Listener&) = delete;
-    Listener& operator=(const Listener&) = delete;
-    uint16_t port() const { return port_; }
-    int accept() {
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, 5000) != 1) return -1;
-        return accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    }
-
-private:
-    int fd_ = -1;
-    uint16_t port_ = 0;
-};
-
 enum class How { ClientClose, ClientDestroyed, ServerDisconnect, ServerClose, ServerDestroyed, PeerEndsItsSide };
 const char* howName(How h) {
     switch (h) {
@@ -173,14 +128,14 @@ TEST(CloseEnding, ResetWhenBacklogBytesAreDroppedElseAnOrderlyEnd) {
         auto server = std::make_unique<TcpServer>();
         auto client = std::make_unique<TcpClient>();
         const int receiveBuffer = c.load == Load::Dropped ? kSmallReceiveBuffer : 0;
-        Listener listener(receiveBuffer);
+        RawListener listener(receiveBuffer);
         int fd = -1;
         if (isClient(c.how)) {
             ASSERT_TRUE(client->connect(loopback(), listener.port()));
             fd = listener.accept();
         } else {
             ASSERT_TRUE(server->listen(0));
-            fd = connectPeer(server->port(), receiveBuffer);
+            fd = rawConnect(server->port(), receiveBuffer);
             ASSERT_TRUE(serverPollUntil(*server, [&] { return server->isConnected(1); }));
         }
         ASSERT_GE(fd, 0);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/os/AudioOutput.h"
+#include "tests/audio/AudioTestUtil.h"
 #include "tests/support/ChildProcess.h"
 
 namespace {
@@ -14,14 +15,7 @@ TEST(AudioMessages, AlsaPrintsNothingWhenTheOutputStarts) {
     const quilltest::ChildResult r = quilltest::runChild(
         [] {
             setenv("SDL_AUDIODRIVER", "alsa", 1);
-            os::AudioFormat f;
-            f.formatTag = os::AUDIO_FORMAT_PCM;
-            f.channels = 2;
-            f.samplesPerSec = 44100;
-            f.bitsPerSample = 16;
-            f.blockAlign = 4;
-            f.avgBytesPerSec = 44100 * 4;
-            os::AudioDevice* device = os::audioOpen(f, nullptr, nullptr);
+            os::AudioDevice* device = os::audioOpen(audiotest::pcmFormat(2, 44100), nullptr, nullptr);
             if (device) os::audioClose(device);
             return 0;
         },

@@ -24,11 +24,7 @@
 using datatest::patternBytes;
 using datatest::readFile;
 using datatest::writeFile;
-using tooltest::adding;
-using tooltest::exists;
-using tooltest::fileSize;
-using tooltest::restored;
-using tooltest::runTool;
+using namespace tooltest;
 
 namespace {
 

@@ -23,13 +23,7 @@ using datatest::patternBytes;
 using datatest::readFile;
 using datatest::TempDir;
 using datatest::writeFile;
-using tooltest::adding;
-using tooltest::exists;
-using tooltest::fileSize;
-using tooltest::restored;
-using tooltest::runTool;
-using tooltest::waitEnd;
-using tooltest::waitStopped;
+using namespace tooltest;
 
 namespace {
 

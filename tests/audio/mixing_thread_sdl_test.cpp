@@ -31,7 +31,7 @@ std::atomic<bool> g_counting{false};
 std::atomic<long> g_allocations{0};
 pthread_t g_main;
 
-void counted() {
+[[maybe_unused]] void counted() {
     if (g_counting.load(std::memory_order_relaxed) && !pthread_equal(pthread_self(), g_main)) {
         g_allocations.fetch_add(1, std::memory_order_relaxed);
     }

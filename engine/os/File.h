@@ -53,11 +53,6 @@ enum class LockResult { Locked, Busy, Failed };
 // returned at once when another holder has it.
 LockResult lockFile(FILE* file, bool wait);
 
-// Creates a new file for writing ("wb"); fails when anything, a link
-// included, already has that name.
-FILE* createNewFile(const char* path);
-// Removes a file (never a directory).
-bool removeFile(const char* path);
 // Flushes a file's stdio buffer and makes its content and length durable.
 bool syncFile(FILE* file);
 // Makes the creation or removal of names in the folder holding path durable.

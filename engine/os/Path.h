@@ -32,8 +32,7 @@ FILE* openRegularFile(const char* path, const char* mode, OpenFailure* why = nul
 // Size of an open file in bytes, or -1 when it cannot be told.
 int64_t fileSize(FILE* file);
 
-// Cuts an open file (flushed first) or a named file back to length bytes.
+// Cuts an open file (flushed first) back to length bytes.
 bool truncateFile(FILE* file, uint64_t length);
-bool truncateFile(const char* path, uint64_t length);
 
 }  // namespace os

@@ -96,20 +96,6 @@ LockResult lockFile(FILE* file, bool wait) {
     }
 }
 
-FILE* createNewFile(const char* path) {
-    if (!path || !*path) return nullptr;
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
-    if (fd < 0) return nullptr;
-    FILE* f = fdopen(fd, "wb");
-    if (!f) {
-        ::close(fd);
-        unlink(path);
-    }
-    return f;
-}
-
-bool removeFile(const char* path) { return path && *path && unlink(path) == 0; }
-
 bool syncFile(FILE* file) {
     if (!file || std::fflush(file) != 0) return false;
 #if defined(__linux__)

@@ -90,14 +90,4 @@ bool truncateFile(FILE* file, uint64_t length) {
     return ftruncate(fileno(file), static_cast<off_t>(length)) == 0;
 }
 
-bool truncateFile(const char* path, uint64_t length) {
-    if (!path || !*path || length > static_cast<uint64_t>(INT64_MAX)) return false;
-    const int fd = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fd, static_cast<off_t>(length)) == 0;
-    ok = (::close(fd) == 0) && ok;
-    return ok;
-}
-
 }  // namespace os

@@ -64,3 +64,14 @@ bool unscrambleBytes(std::string& bytes) {
 void scrambleRange(char* bytes, size_t n, size_t phase) {
     if (bytes && n > 0) applyCounter<true>(bytes, n, phase);
 }
+
+void appendBigEndian(std::string* out, uint64_t v, size_t bytes) {
+    for (size_t i = bytes; i-- > 0;) out->push_back(static_cast<char>(v >> (8 * i)));
+}
+
+uint64_t readBigEndian(const void* p, size_t bytes) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    uint64_t v = 0;
+    for (size_t i = 0; i < bytes; ++i) v = (v << 8) | b[i];
+    return v;
+}

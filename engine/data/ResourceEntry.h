@@ -29,6 +29,11 @@ constexpr uint8_t kResourceTag0 = 0x37;
 constexpr uint8_t kResourceTag1 = 0x38;
 constexpr size_t kResourceMaxEntries = 65535;
 
+// The big-endian integers of the index and of the rollback record: the low
+// bytes of v appended, most significant first; and read back from p.
+void appendBigEndian(std::string* out, uint64_t v, size_t bytes);
+uint64_t readBigEndian(const void* p, size_t bytes);
+
 // One index record as the reader keeps it: the name block unscrambled.
 struct ResourceEntry {
     char name[kResourceNameBlock];

@@ -9,14 +9,6 @@
 #include "engine/os/File.h"
 #include "engine/os/Path.h"
 
-namespace {
-
-uint32_t readBE32(const unsigned char* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-
-}  // namespace
-
 bool readResourceIndex(FILE* file, uint64_t end, std::unique_ptr<unsigned char[]>* records, size_t* count,
                        uint64_t* indexStart) {
     if (!file || !records || !count || !indexStart) return false;
@@ -74,8 +66,8 @@ bool ResourceReader::open(const std::string& path) {
         unscrambleBytes(block);
         ResourceEntry e;
         std::memcpy(e.name, block.data(), kResourceNameBlock);
-        e.offset = readBE32(r + 24);
-        e.length = readBE32(r + 28);
+        e.offset = static_cast<uint32_t>(readBigEndian(r + 24, 4));
+        e.length = static_cast<uint32_t>(readBigEndian(r + 28, 4));
         index_.push_back(e);
         const void* zero = std::memchr(e.name, '\0', kResourceNameBlock);
         nameLength_.push_back(

@@ -17,23 +17,6 @@ constexpr size_t kTailSize = 64;
 constexpr size_t kTailAt = 8 + 8 + 8 + 8 + 4;
 static_assert(kRollbackRecordSize == kTailAt + kTailSize + 4, "record layout");
 
-void appendBE32(std::string* s, uint32_t v) {
-    const char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-                       static_cast<char>(v)};
-    s->append(b, 4);
-}
-
-void appendBE64(std::string* s, uint64_t v) {
-    appendBE32(s, static_cast<uint32_t>(v >> 32));
-    appendBE32(s, static_cast<uint32_t>(v));
-}
-
-uint64_t readBE(const char* p, size_t n) {
-    uint64_t v = 0;
-    for (size_t i = 0; i < n; ++i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-    return v;
-}
-
 uint32_t fnv1a(const char* p, size_t n) {
     uint32_t h = 2166136261u;
     for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 16777619u;
@@ -59,7 +42,7 @@ bool endsInArchiveFrom(FILE* f, uint64_t size, uint64_t from) {
     if (!readResourceIndex(f, size, &records, &count, &indexStart) || indexStart < from) return false;
     for (size_t i = 0; i < count; ++i) {
         const char* r = reinterpret_cast<const char*>(records.get() + i * kResourceRecordSize);
-        const uint64_t offset = readBE(r + 24, 4), length = readBE(r + 28, 4);
+        const uint64_t offset = readBigEndian(r + 24, 4), length = readBigEndian(r + 28, 4);
         if (offset < from || offset + length > indexStart) return false;
     }
     return true;
@@ -119,9 +102,10 @@ RollbackCheck checkRollback(FILE* file, const std::string& path) {
     c.state = RollbackState::Unfinished;
     if (named.size < kRollbackRecordSize) return c;
     c.state = RollbackState::Damaged;
-    const uint64_t length = readBE(&r[8], 8);
-    const uint64_t tailLength = readBE(&r[32], 4);
-    if (r.size() != kRollbackRecordSize || readBE(&r[kRollbackRecordSize - 4], 4) != fnv1a(r.data(), r.size() - 4) ||
+    const uint64_t length = readBigEndian(&r[8], 8);
+    const uint64_t tailLength = readBigEndian(&r[32], 4);
+    if (r.size() != kRollbackRecordSize ||
+        readBigEndian(&r[kRollbackRecordSize - 4], 4) != fnv1a(r.data(), r.size() - 4) ||
         tailLength != tailLengthFor(length)) {
         return c;
     }
@@ -135,7 +119,7 @@ RollbackCheck checkRollback(FILE* file, const std::string& path) {
     }
     c.size = static_cast<uint64_t>(size);
     c.state = RollbackState::Stale;
-    if (id.device != readBE(&r[16], 8) || id.inode != readBE(&r[24], 8) || length > c.size) return c;
+    if (id.device != readBigEndian(&r[16], 8) || id.inode != readBigEndian(&r[24], 8) || length > c.size) return c;
     if (!readTail(file, length, &tail)) {
         c.state = RollbackState::Unreadable;
         c.problem = "Could not read \"" + path + "\": " + os::lastErrorText() + ".";
@@ -153,13 +137,13 @@ bool makeRollback(FILE* file, const std::string& recordPath, uint64_t length, os
     std::string tail;
     if (!os::fileIdentity(file, &id) || !readTail(file, length, &tail)) return false;
     std::string r(kMagic, sizeof kMagic);
-    appendBE64(&r, length);
-    appendBE64(&r, id.device);
-    appendBE64(&r, id.inode);
-    appendBE32(&r, static_cast<uint32_t>(tail.size()));
+    appendBigEndian(&r, length, 8);
+    appendBigEndian(&r, id.device, 8);
+    appendBigEndian(&r, id.inode, 8);
+    appendBigEndian(&r, tail.size(), 4);
     r += tail;
     r.resize(kRollbackRecordSize - 4, '\0');
-    appendBE32(&r, fnv1a(r.data(), r.size()));
+    appendBigEndian(&r, fnv1a(r.data(), r.size()), 4);
     return os::createFileWith(recordPath.c_str(), r.data(), r.size(), recordIdentity);
 }
 

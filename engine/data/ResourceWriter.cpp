@@ -20,12 +20,6 @@ constexpr uint64_t kPositionLimit = uint64_t(1) << 32;  // blobs end at or befor
 // scrambling to the write.
 constexpr size_t kBufferSize = size_t(1) << 17;
 
-void appendBE32(std::string* s, uint32_t v) {
-    const char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-                       static_cast<char>(v)};
-    s->append(b, 4);
-}
-
 bool lockArchive(FILE* f, const std::string& path, bool verbose) {
     os::LockResult lock = os::lockFile(f, false);
     if (lock == os::LockResult::Busy) {
@@ -130,8 +124,8 @@ bool ResourceWriter::writeEntries(bool verbose) {
         std::string block(r.name, kResourceNameBlock);
         scrambleBytes(block);
         index.append(block);
-        appendBE32(&index, static_cast<uint32_t>(pos));
-        appendBE32(&index, static_cast<uint32_t>(size));
+        appendBigEndian(&index, pos, 4);
+        appendBigEndian(&index, size, 4);
         // Pieces go straight into the buffer, scrambled there at their place
         // in the blob.
         for (uint64_t done = 0; ok && done < size;) {

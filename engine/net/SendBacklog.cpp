@@ -61,6 +61,15 @@ int32_t millisUntil(int64_t deadline) {
 
 }  // namespace
 
+void closeConnection(os::SocketHandle s, SendBacklog* backlog) {
+    if (backlog->empty()) {
+        os::socketClose(s);
+    } else {
+        os::socketReset(s);
+    }
+    backlog->clear();
+}
+
 void drainBacklogs(SendBacklog* backlogs, const os::SocketHandle* sockets, size_t count, int32_t maxWaitMs) {
     if (count > kMaxBacklogWaitSockets) count = kMaxBacklogWaitSockets;
     const int64_t deadline = os::counterNow() + static_cast<int64_t>(maxWaitMs) * 1000;

@@ -34,6 +34,12 @@ private:
     size_t head_ = 0;  // bytes_ before head_ are written
 };
 
+// Closes a connection and drops its backlog. Bytes left in the backlog are
+// lost: the connection then ends with a reset, so that the peer's next read
+// fails instead of taking the cut stream for a whole one; with nothing left
+// it ends in order.
+void closeConnection(os::SocketHandle s, SendBacklog* backlog);
+
 // Most sockets one of the waits below takes: a listener and 32 clients.
 constexpr size_t kMaxBacklogWaitSockets = 33;
 

@@ -11,14 +11,7 @@ void TcpClient::close() {
 }
 
 void TcpClient::drop() {
-    // Bytes left in the backlog are lost: a reset tells the peer so, where an
-    // orderly end would pass for the end of a complete transfer.
-    if (backlog_.empty()) {
-        os::socketClose(socket_);
-    } else {
-        os::socketReset(socket_);
-    }
-    backlog_.clear();
+    closeConnection(socket_, &backlog_);
     socket_ = os::kNoSocket;
 }
 

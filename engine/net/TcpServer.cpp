@@ -20,13 +20,7 @@ void TcpServer::dropAll() {
 }
 
 void TcpServer::drop(int i) {
-    // As TcpClient::drop: a reset when backlog bytes are lost.
-    if (backlogs_[i].empty()) {
-        os::socketClose(clients_[i]);
-    } else {
-        os::socketReset(clients_[i]);
-    }
-    backlogs_[i].clear();
+    closeConnection(clients_[i], &backlogs_[i]);
     clients_[i] = os::kNoSocket;
 }
 
